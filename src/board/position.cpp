@@ -1,0 +1,250 @@
+#include "board/position.h"
+#include <cstdio>
+#include <cstring>
+#include "game/book.h"
+
+static const int MOVE_ROW_SIZE = 256;
+
+const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+Bitboard kindMask[8];
+Bitboard sideMask[2];
+int kingSquare[2];
+uint64_t positionKey;
+int stateFlags;
+int plyCounter;
+int material;
+int sideToMove;
+UndoWord undoStack[UNDO_STACK_SIZE];
+int setupPly;
+uint64_t repetitionKeys[UNDO_STACK_SIZE];
+
+static int kindOfLetter(char c) {
+    switch (c) {
+    case 'P': case 'p': return PAWN;
+    case 'N': case 'n': return KNIGHT;
+    case 'B': case 'b': return BISHOP;
+    case 'R': case 'r': return ROOK;
+    case 'Q': case 'q': return QUEEN;
+    case 'K': case 'k': return KING;
+    }
+    return NO_PIECE;
+}
+
+// The six FEN fields, split as "%s %c %s %s %d %d" with bounded buffers.
+struct FenFields {
+    char placement[136];
+    char sideLetter;
+    char castling[16];
+    char enPassant[16];
+    int clock;
+    int fullMove;
+    int fieldsRead;
+};
+
+static void splitFen(const char *fen, FenFields &f) {
+    f.placement[0] = f.castling[0] = f.enPassant[0] = 0;
+    f.sideLetter = 0;
+    f.clock = 0;
+    f.fullMove = 1;
+    f.fieldsRead = sscanf(fen, "%135s %c %15s %15s %d %d", f.placement, &f.sideLetter, f.castling, f.enPassant,
+                          &f.clock, &f.fullMove);
+}
+
+void loadFen(const char *fen) {
+    for (int k = 0; k < 8; k++) kindMask[k] = 0;
+    sideMask[WHITE] = sideMask[BLACK] = 0;
+    uint64_t key = 0;
+    int sum = 0;
+    bookActive = 0;
+
+    FenFields f;
+    splitFen(fen, f);
+
+    // Placement: rank 8 first; an empty field between slashes is an empty rank.
+    int rank = 7, file = 0;
+    for (const char *c = f.placement; *c; c++) {
+        if (*c == '/') {
+            rank--;
+            file = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+        } else if (int kind = kindOfLetter(*c)) {
+            int side = (*c >= 'a') ? BLACK : WHITE;
+            int square = rank * 8 + file;
+            if (rank >= 0 && file < 8) {
+                kindMask[kind] |= squareBit[square];
+                sideMask[side] |= squareBit[square];
+                key ^= zobristTable[square | kind << 6 | side << 9];
+                if (kind == KING) kingSquare[side] = square;
+                else sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
+            }
+            file++;
+        }
+    }
+    positionKey = key;
+    material = sum;
+    sideToMove = f.sideLetter == 'b' ? BLACK : WHITE;
+
+    stateFlags = 0;
+    for (const char *c = f.castling; *c; c++) {
+        if (*c == 'K') stateFlags |= CASTLE_WK;
+        if (*c == 'k') stateFlags |= CASTLE_BK;
+        if (*c == 'Q') stateFlags |= CASTLE_WQ;
+        if (*c == 'q') stateFlags |= CASTLE_BQ;
+    }
+    // A right is kept only when its king and rook stand at home: the generator trusts the rights.
+    const Bitboard whiteRooks = kindMask[ROOK] & sideMask[WHITE], blackRooks = kindMask[ROOK] & sideMask[BLACK];
+    const bool whiteKingHome = (kindMask[KING] & sideMask[WHITE] & squareBit[4]) != 0;
+    const bool blackKingHome = (kindMask[KING] & sideMask[BLACK] & squareBit[60]) != 0;
+    if (!whiteKingHome || !(whiteRooks & squareBit[7])) stateFlags &= ~CASTLE_WK;
+    if (!whiteKingHome || !(whiteRooks & squareBit[0])) stateFlags &= ~CASTLE_WQ;
+    if (!blackKingHome || !(blackRooks & squareBit[63])) stateFlags &= ~CASTLE_BK;
+    if (!blackKingHome || !(blackRooks & squareBit[56])) stateFlags &= ~CASTLE_BQ;
+
+    if (f.enPassant[0] >= 'a' && f.enPassant[0] <= 'h' && f.enPassant[1] >= '1' && f.enPassant[1] <= '8') {
+        int e = (f.enPassant[0] - 'a') + 8 * (f.enPassant[1] - '1');
+        // Only a square just passed by a double step of the side not to move is kept: the capture
+        // removes the pawn beside it, which must be there.
+        int mover = sideToMove ^ 1;
+        int passedRank = sideToMove == WHITE ? 5 : 2;
+        int pawnSquare = sideToMove == WHITE ? e - 8 : e + 8;
+        int startSquare = sideToMove == WHITE ? e + 8 : e - 8;
+        Bitboard occ = sideMask[WHITE] | sideMask[BLACK];
+        if ((e >> 3) == passedRank && !(occ & squareBit[e]) && !(occ & squareBit[startSquare]) &&
+            (kindMask[PAWN] & sideMask[mover] & squareBit[pawnSquare]))
+            stateFlags |= e;
+    }
+
+    int clock = f.clock;
+    int fullMove = f.fullMove;
+    plyCounter = clock * 1024 + (2 * fullMove - 2 + (sideToMove == BLACK ? 1 : 0));
+    int idx = plyCounter & PLY_MASK;
+    setupPly = idx;
+    for (int i = 0; i < idx; i++) repetitionKeys[i] = 0;
+}
+
+// Is the square attacked by a piece of the given side, on a plain 64-square array?
+static bool attackedOnArray(const char *sq, int s, int bySide) {
+    auto pieceAt = [&](int t) -> int { return sq[t]; };
+    auto isSide = [&](int t) { return sq[t] && ((sq[t] >= 'a') ? BLACK : WHITE) == bySide; };
+    int r = s >> 3, f = s & 7;
+    static const int knight[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+    for (auto &d : knight) {
+        int rr = r + d[0], ff = f + d[1];
+        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && kindOfLetter(pieceAt(rr * 8 + ff)) == KNIGHT)
+            return true;
+    }
+    for (auto &d : king) {
+        int rr = r + d[0], ff = f + d[1];
+        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && kindOfLetter(pieceAt(rr * 8 + ff)) == KING)
+            return true;
+    }
+    int pawnRank = bySide == WHITE ? r - 1 : r + 1;
+    for (int df = -1; df <= 1; df += 2) {
+        int ff = f + df;
+        if (pawnRank >= 0 && pawnRank < 8 && ff >= 0 && ff < 8 && isSide(pawnRank * 8 + ff) &&
+            kindOfLetter(pieceAt(pawnRank * 8 + ff)) == PAWN)
+            return true;
+    }
+    for (int i = 0; i < 8; i++) {
+        bool straight = king[i][0] == 0 || king[i][1] == 0;
+        for (int rr = r + king[i][0], ff = f + king[i][1]; rr >= 0 && rr < 8 && ff >= 0 && ff < 8;
+             rr += king[i][0], ff += king[i][1]) {
+            int t = rr * 8 + ff;
+            if (!sq[t]) continue;
+            int kind = kindOfLetter(sq[t]);
+            if (isSide(t) && (kind == QUEEN || kind == (straight ? ROOK : BISHOP))) return true;
+            break;
+        }
+    }
+    return false;
+}
+
+static bool checkFen(const char *fen, bool strict) {
+    FenFields f;
+    // Fields longer than the buffers are refused, not cut.
+    char word[6][256];
+    int words = 0;
+    for (const char *c = fen; *c && words < 6;) {
+        while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') c++;
+        if (!*c) break;
+        size_t n = 0;
+        while (c[n] && c[n] != ' ' && c[n] != '\t' && c[n] != '\n' && c[n] != '\r') n++;
+        size_t limit = words == 0 ? 135 : 15;
+        if (n > limit) return false;
+        memcpy(word[words], c, n);
+        word[words][n] = 0;
+        words++;
+        c += n;
+    }
+    if (words < 2) return false;
+    splitFen(fen, f);
+    if (f.fieldsRead < 2 || (f.sideLetter != 'w' && f.sideLetter != 'b') || strlen(word[1]) != 1) return false;
+    if (f.fieldsRead >= 5 && (f.clock < 0 || f.clock > (strict ? 100 : 127))) return false;
+    if (f.fieldsRead >= 6 && f.fullMove < 1) return false;
+    if (words >= 5 && f.fieldsRead < 5) return false;
+    if (words >= 6 && f.fieldsRead < 6) return false;
+    long long idx = 2LL * f.fullMove - 2 + (f.sideLetter == 'b' ? 1 : 0);
+    if (idx > 1024 - 64) return false;
+
+    char sq[64] = {0};
+    int rank = 7, file = 0;
+    int pieces[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0}, kingAt[2] = {0, 0};
+    for (const char *c = f.placement; *c; c++) {
+        if (*c == '/') {
+            if (--rank < 0) return false;
+            file = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+            if (file > 8) return false;
+        } else if (int kind = kindOfLetter(*c)) {
+            if (file >= 8) return false;
+            int side = (*c >= 'a') ? BLACK : WHITE;
+            int square = rank * 8 + file;
+            sq[square] = *c;
+            pieces[side]++;
+            if (kind == PAWN) pawns[side]++;
+            if (kind == KING) {
+                kings[side]++;
+                kingAt[side] = square;
+            }
+            file++;
+        } else {
+            return false;
+        }
+    }
+    for (int s = 0; s < 2; s++) {
+        if (kings[s] != 1) return false;
+        if (!strict) {
+            // A bound on the number of moves the side can have must fit a move list row.
+            static const int mostMoves[8] = {0, 12, 8, 10, 0, 13, 14, 27};
+            int bound = 0;
+            for (int t = 0; t < 64; t++)
+                if (sq[t] && ((sq[t] >= 'a') ? BLACK : WHITE) == s) bound += mostMoves[kindOfLetter(sq[t])];
+            if (bound > MOVE_ROW_SIZE) return false;
+            continue;
+        }
+        if (pieces[s] > 16 || pawns[s] > 8) return false;
+        // Pieces beyond the initial set must have come from promoted pawns; this also bounds the
+        // number of moves a side can have, so a move list row never overflows.
+        int extra = 0;
+        const int initial[8] = {0, 8, 2, 1, 0, 2, 2, 1};
+        for (int kind = KNIGHT; kind <= QUEEN; kind++) {
+            if (kind == KING || kind == EP_CAPTURE) continue;
+            int n = 0;
+            for (int t = 0; t < 64; t++)
+                if (sq[t] && kindOfLetter(sq[t]) == kind && ((sq[t] >= 'a') ? BLACK : WHITE) == s) n++;
+            if (n > initial[kind]) extra += n - initial[kind];
+        }
+        if (extra > 8 - pawns[s]) return false;
+    }
+    int toMove = f.sideLetter == 'b' ? BLACK : WHITE;
+    int other = toMove ^ 1;
+    if (attackedOnArray(sq, kingAt[other], toMove)) return false;
+    return true;
+}
+
+bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }
+bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }

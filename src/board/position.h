@@ -1,0 +1,43 @@
+// The one game position (the Board) and FEN loading. loadFen replaces it wholesale; toggleMove
+// (makemove.h) changes it in place for the game and both searches, which restore it exactly.
+#pragma once
+#include "board/tables.h"
+
+const int EP_BITS = 0x3F;
+const int CASTLE_BITS = 0x3C0;
+const int CASTLE_WK = 0x40;
+const int CASTLE_BK = 0x80;
+const int CASTLE_WQ = 0x100;
+const int CASTLE_BQ = 0x200;
+const int PLY_MASK = 0x3FF;
+const int UNDO_STACK_SIZE = 1024;
+
+extern const char START_FEN[];
+
+extern Bitboard kindMask[8];
+extern Bitboard sideMask[2];
+extern int kingSquare[2];
+extern uint64_t positionKey;
+extern int stateFlags;
+extern int plyCounter;
+extern int material;
+extern int sideToMove;
+extern UndoWord undoStack[UNDO_STACK_SIZE];
+extern uint64_t repetitionKeys[UNDO_STACK_SIZE];
+// Ply index at the last loadFen: moves below it cannot be taken back.
+extern int setupPly;
+
+inline Bitboard occupancy() { return sideMask[WHITE] | sideMask[BLACK]; }
+inline int plyIndex() { return plyCounter & PLY_MASK; }
+inline uint64_t fullKeyOf(int side) { return positionKey ^ zobristTable[(side << 11) | 0x400 | stateFlags]; }
+
+void loadFen(const char *fen);
+
+// True when the FEN is well formed and a position the engine can play safely: one king per side,
+// the side not to move not in check, at most 16 pieces and 8 pawns per side, no more
+// promoted pieces than missing pawns, a clock of at most 100 and a ply index with 64 plies of room below 1024.
+bool fenIsPlayable(const char *fen);
+// The looser test for analysis tools: well formed, one king per side, material whose moves fit a
+// move list row,
+// the side not to move not in check, a clock below 128 and the same ply-index room.
+bool fenIsWellFormed(const char *fen);

@@ -1,0 +1,45 @@
+// Sliding-piece tables: sliderTable (reach and second-blocker halves) and the diagonal masks.
+// Filled once by initBoardTables; the lookups below are read by everyone.
+#pragma once
+#include "board/tables.h"
+
+const int SECOND_HALF = 0x8000;
+const int RANK_SECTION = 0x0000;
+const int FILE_SECTION = 0x2000;
+const int DIAG_SECTION = 0x4000;
+const int ANTI_SECTION = 0x6000;
+
+extern Bitboard sliderTable[65536];
+extern Bitboard diagMask[64];
+extern Bitboard antiMask[64];
+
+void buildDiagMasks();
+void buildSliderTables();
+Bitboard walkRank(Square s, Bitboard o, int mode);
+Bitboard walkFile(Square s, Bitboard o, int mode);
+Bitboard walkDiag(Square s, Bitboard o, int mode);
+Bitboard walkAnti(Square s, Bitboard o, int mode);
+
+inline int rankIndex(Bitboard o, Square s) { return (int)((o >> (s & 0x38)) & 0x7E); }
+inline int fileIndex(Bitboard o, Square s) {
+    return (int)((((o >> (s & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
+}
+inline int diagIndex(Bitboard o, Square s) { return (int)(((o & diagMask[s]) * 0x0202020202020202ull) >> 57); }
+inline int antiIndex(Bitboard o, Square s) { return (int)(((o & antiMask[s]) * 0x0202020202020202ull) >> 57); }
+
+inline Bitboard rankReach(Square s, Bitboard o) { return sliderTable[RANK_SECTION + (s << 7) + rankIndex(o, s)]; }
+inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTION + (s << 7) + fileIndex(o, s)]; }
+inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
+inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
+inline Bitboard rankSecond(Square s, Bitboard o) {
+    return sliderTable[SECOND_HALF + RANK_SECTION + (s << 7) + rankIndex(o, s)];
+}
+inline Bitboard fileSecond(Square s, Bitboard o) {
+    return sliderTable[SECOND_HALF + FILE_SECTION + (s << 7) + fileIndex(o, s)];
+}
+inline Bitboard diagSecond(Square s, Bitboard o) {
+    return sliderTable[SECOND_HALF + DIAG_SECTION + (s << 7) + diagIndex(o, s)];
+}
+inline Bitboard antiSecond(Square s, Bitboard o) {
+    return sliderTable[SECOND_HALF + ANTI_SECTION + (s << 7) + antiIndex(o, s)];
+}

@@ -1,0 +1,63 @@
+// Shared board types and the fixed tables filled once at start-up by initBoardTables:
+// bit tables, leaper and pawn tables, castling masks, evaluation tables and the Zobrist keys.
+// Only initBoardTables writes them; everything else reads.
+#pragma once
+#include <cstdint>
+
+typedef uint64_t Bitboard;
+typedef int Square;
+typedef uint32_t Move;
+typedef uint64_t UndoWord;
+
+enum Side { WHITE = 0, BLACK = 1 };
+enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
+
+const char PIECE_LETTERS[] = "*PNK.BRQ";
+const uint32_t KISS_SEED = 30903;
+
+extern const int pieceValue[8];
+extern Bitboard squareBit[64];
+extern unsigned char lowBit16[65536];
+extern unsigned char bitCount16[65536];
+extern Bitboard knightReach[64];
+extern Bitboard kingReach[64];
+extern Bitboard pawnPush[2][64];
+// pawnAttack, pawnAttackDiag and pawnAttackAnti lie one after another in pawnAttackTables.
+extern Bitboard pawnAttackTables[3][2][64];
+#define pawnAttack (pawnAttackTables[0])
+#define pawnAttackDiag (pawnAttackTables[1])
+#define pawnAttackAnti (pawnAttackTables[2])
+extern Bitboard pawnAhead[2][64];
+extern Bitboard pawnFileAhead[2][64];
+extern Bitboard pawnBeside[2][64];
+extern const int pawnRankValue[8];
+extern int pawnProgress[2][64];
+extern int castleMask[64];
+extern int knightPlaceBonus[64];
+extern int kingCentreBonus[64];
+extern uint64_t zobristTable[4096];
+extern const int knightOffsets[8];
+extern const int kingOffsets[8];
+
+uint32_t kissRandom();
+void buildLeaperTable(Bitboard *table, const int *offsets);
+void buildPawnTables(int side);
+void buildEvalTables();
+// Fills the fixed tables in start-up order and clears the hash tables right after the keys;
+// the two eval tables are left to buildEvalTables, which start-up runs after the banner.
+void initBoardTables();
+// Both of the above, for tools and tests.
+void initAllTables();
+
+// The intrinsics give the same results as the lowBit16 / bitCount16 formulas.
+inline Square lowestSquare(Bitboard b) { return __builtin_ctzll(b); }
+inline Square popLowest(Bitboard &b) {
+    Square s = __builtin_ctzll(b);
+    b &= b - 1;
+    return s;
+}
+inline int bitCount(Bitboard b) { return __builtin_popcountll(b); }
+
+// The table forms, kept for checking the intrinsics against.
+int lowestSquareByTable(Bitboard b);
+int bitCountByTable(Bitboard b);

@@ -1,0 +1,134 @@
+#include "eval/eval.h"
+#include "board/attacks.h"
+
+int evalCount;
+
+// Adds the king-zone attack of one slider's reach.
+static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
+
+int evalSide(int s, int &phaseWeight) {
+    const int opp = s ^ 1;
+    const Bitboard own = sideMask[s], oppSet = sideMask[opp];
+    const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];
+    const Bitboard occ = own | oppSet;
+    const Bitboard kingZone = kingReach[kingSquare[opp]];
+    const Bitboard pinned = pinnedTo(kingSquare[s], opp);
+    const Bitboard movable = own & ~pinned;
+    int score = 0, kingAttack = 0;
+
+    // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms.
+    Bitboard pawns = ownPawns;
+    while (pawns) {
+        Square p = popLowest(pawns);
+        int v = pawnProgress[s][p];
+        kingAttack += 16 * bitCount(pawnAttack[s][p] & occ & kingZone);
+        const bool isPinned = (pinned & squareBit[p]) != 0;
+        if (!isPinned) v += 4 * bitCount(pawnAttack[s][p] & ownPawns);
+        const Bitboard free = pawnPush[s][p] & ~occ;
+        if (!isPinned) v += free ? 8 : -8;
+        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+        if (!(pawnFileAhead[s][p] & oppPawns)) {
+            if (!(pawnAhead[s][p] & oppPawns)) v *= 2;
+            if (!(pawnBeside[s][p] & ownPawns)) v -= 33;
+        }
+        score += v;
+    }
+
+    // Knights, unpinned ones first; only those score their placement.
+    Bitboard knights = movable & kindMask[KNIGHT];
+    while (knights) {
+        Square n = popLowest(knights);
+        phaseWeight += 1;
+        kingAttack += zoneHits(knightReach[n], kingZone);
+        score += knightPlaceBonus[n];
+    }
+    knights = pinned & kindMask[KNIGHT];
+    while (knights) {
+        Square n = popLowest(knights);
+        phaseWeight += 1;
+        kingAttack += zoneHits(knightReach[n], kingZone);
+    }
+
+    // Sliders see through some pieces.
+    const Bitboard oppKing = oppSet & kindMask[KING];
+    const Bitboard queenOcc = occ & ~oppKing;
+    const Bitboard bishopOcc = occ & ~(oppSet & (kindMask[KING] | kindMask[ROOK] | kindMask[QUEEN]));
+    const Bitboard pinnedOcc = occ & ~(oppSet & (kindMask[KING] | kindMask[QUEEN]));
+    const Bitboard rookOcc = pinnedOcc & ~(movable & kindMask[ROOK]);
+
+    Bitboard pieces = movable & kindMask[QUEEN];
+    while (pieces) {
+        Square q = popLowest(pieces);
+        phaseWeight += 4;
+        Bitboard reach = rankReach(q, queenOcc) | fileReach(q, queenOcc) | diagReach(q, queenOcc) | antiReach(q, queenOcc);
+        kingAttack += zoneHits(reach, kingZone);
+        score += bitCount(reach);
+    }
+    pieces = movable & kindMask[BISHOP];
+    while (pieces) {
+        Square b = popLowest(pieces);
+        phaseWeight += 1;
+        Bitboard reach = diagReach(b, bishopOcc) | antiReach(b, bishopOcc);
+        kingAttack += zoneHits(reach, kingZone);
+        score += 8 * bitCount(reach);
+    }
+    pieces = movable & kindMask[ROOK];
+    while (pieces) {
+        Square r = popLowest(pieces);
+        phaseWeight += 2;
+        Bitboard reach = rankReach(r, rookOcc) | fileReach(r, rookOcc);
+        kingAttack += zoneHits(reach, kingZone);
+        score += 4 * bitCount(reach);
+    }
+
+    // Pinned sliders attack as if free but move only along the pin line.
+    pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
+    while (pieces) {
+        Square x = popLowest(pieces);
+        const int kind = kindOn(x);
+        const Bitboard rank = rankReach(x, pinnedOcc), file = fileReach(x, pinnedOcc);
+        const Bitboard diag = diagReach(x, pinnedOcc), anti = antiReach(x, pinnedOcc);
+        if (kind == BISHOP) {
+            phaseWeight += 1;
+            kingAttack += zoneHits(diag | anti, kingZone);
+        } else if (kind == ROOK) {
+            phaseWeight += 2;
+            kingAttack += zoneHits(rank | file, kingZone);
+        } else {
+            phaseWeight += 4;
+            kingAttack += zoneHits(rank | file | diag | anti, kingZone);
+        }
+        const Square k = kingSquare[s];
+        Bitboard line;
+        int need;
+        if (((x ^ k) & 0x38) == 0) line = rank, need = 2;
+        else if (((x ^ k) & 7) == 0) line = file, need = 2;
+        else if ((x - k) % 7 == 0) line = anti, need = 1;
+        else line = diag, need = 1;
+        if (kind & need) score += bitCount(line);
+    }
+
+    // Scale the attack by the attacking material.
+    const int w = phaseWeight;
+    if (w == 1) {
+        if (!ownPawns) score = -200;
+        kingAttack /= 7;
+        phaseWeight = 2;
+    } else if (w == 0) {
+        kingAttack = 0;
+        phaseWeight = 2;
+    } else if (w <= 6) {
+        kingAttack = kingAttack * w / 7;
+    }
+    return score + kingAttack;
+}
+
+int evaluate(int side) {
+    int cw = 0, cb = 0;
+    int w = evalSide(WHITE, cw);
+    int b = evalSide(BLACK, cb);
+    evalCount++;
+    if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
+    if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
+    return side == WHITE ? w - b : b - w;
+}

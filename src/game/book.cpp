@@ -1,0 +1,126 @@
+#include "game/book.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "board/position.h"
+#include "engine/commands.h"
+#include "engine/mainloop.h"
+
+const char BOOK_FILE[] = "kesbook.pgn";
+
+Move bookMoves[BOOK_GAMES][BOOK_PLIES];
+int bookSide[BOOK_GAMES];
+int bookCount[2];
+int bookActive;
+
+const int WORD_SIZE = 64;
+
+// Copies the next blank-separated word at text into word (cut to WORD_SIZE - 1 characters);
+// returns the word's full length in the text, 0 when there is none.
+static bool isBlank(char c);
+
+static size_t nextWord(const char *text, char *word) {
+    while (isBlank(*text)) text++;
+    size_t n = 0;
+    while (text[n] && !isBlank(text[n])) n++;
+    size_t kept = n < (size_t)WORD_SIZE - 1 ? n : (size_t)WORD_SIZE - 1;
+    memcpy(word, text, kept);
+    word[kept] = 0;
+    return n;
+}
+
+static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Splits like "%s %s"; len1 and len2 are the words' full lengths. Returns the number of words.
+static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t &len2) {
+    w1[0] = w2[0] = 0;
+    len2 = 0;
+    while (isBlank(*text)) text++;
+    len1 = nextWord(text, w1);
+    if (!len1) return 0;
+    text += len1;
+    while (isBlank(*text)) text++;
+    len2 = nextWord(text, w2);
+    return len2 ? 2 : 1;
+}
+
+static void readBookGame(const char *line, int g) {
+    loadFen(START_FEN);
+    int k = 0;
+    size_t pos = 0, lineLength = strlen(line);
+    char w1[WORD_SIZE], w2[WORD_SIZE], text[WORD_SIZE + 2];
+    for (;;) {
+        size_t len1, len2;
+        int words = pos < lineLength ? splitPair(line + pos, w1, len1, w2, len2) : 0;
+        if (words < 1 || w1[0] < '1' || w1[0] > '9') break;
+        // The white move is the text after the first dot, up to the next dot.
+        if (sscanf(w1, "%*[^.].%63[^.]", text) != 1) break;
+        int out;
+        tryUserMove(text, WHITE, out);
+        if (out <= 0) break;
+        bookMoves[g][k++] = (Move)out;
+        if (k == BOOK_PLIES) break;
+        if (words < 2 || w2[0] == '*') break;
+        strcpy(text, w2);
+        tryUserMove(text, BLACK, out);
+        if (out <= 0) break;
+        bookMoves[g][k++] = (Move)out;
+        if (k == BOOK_PLIES) break;
+        pos += len1 + len2 + 2;
+    }
+    if (k < BOOK_PLIES) bookMoves[g][k] = 0;
+    if (k > 0 && bookSide[g] < 2) bookCount[bookSide[g]]++;
+    if (k == 0) bookSide[g] = 2;
+}
+
+void loadBook() {
+    FILE *file = fopen(BOOK_FILE, "r");
+    bookCount[WHITE] = bookCount[BLACK] = 0;
+    for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
+    if (file) {
+        char line[256];
+        int g = 0;
+        while (g < BOOK_GAMES && fgets(line, 255, file)) {
+            if (line[0] == '[') {
+                char tag[WORD_SIZE], value[WORD_SIZE];
+                size_t tagLength = nextWord(line, tag);
+                nextWord(line + tagLength, value);
+                if (strncmp(value, "\"Kestrov", 8) == 0) bookSide[g] = strncmp(tag, "[Black", 6) == 0 ? BLACK : WHITE;
+            } else if (line[0] == '1') {
+                readBookGame(line, g);
+                g++;
+            }
+        }
+        fclose(file);
+    }
+    loadFen(START_FEN);
+    if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;
+    engineSide = BLACK;
+    maxDepth = 32;
+}
+
+void pruneBook(Move move) {
+    const int p = plyCounter & PLY_MASK;
+    for (int g = 0; g < BOOK_GAMES; g++) {
+        int s = bookSide[g];
+        if (s > 1) continue;
+        if (p < BOOK_PLIES && p >= 1 && bookMoves[g][p - 1] == move && bookMoves[g][p] != 0) continue;
+        bookCount[s]--;
+        bookSide[g] = 2;
+    }
+}
+
+Move chooseBookMove() {
+    const int s = sideToMove, p = plyCounter & PLY_MASK;
+    if (bookCount[s] == 0 || p >= BOOK_PLIES) {
+        bookActive = 0;
+        return 0;
+    }
+    int r = rand() % bookCount[s];
+    for (int g = 0, n = 0; g < BOOK_GAMES; g++) {
+        if (bookSide[g] != s) continue;
+        if (n++ == r) return bookMoves[g][p];
+    }
+    bookActive = 0;
+    return 0;
+}

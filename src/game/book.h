@@ -1,0 +1,20 @@
+// The opening book: games read from BOOK_FILE at start-up and on "new", pruned after every game
+// move, and consulted by think while bookActive is set.
+#pragma once
+#include "board/tables.h"
+
+const int BOOK_GAMES = 1024;
+const int BOOK_PLIES = 32;
+extern const char BOOK_FILE[];
+
+extern Move bookMoves[BOOK_GAMES][BOOK_PLIES];
+extern int bookSide[BOOK_GAMES];
+extern int bookCount[2];
+extern int bookActive;
+
+// Reads the book, then sets the initial position, engineSide = BLACK and maxDepth = 32.
+void loadBook();
+// Drops the games that do not follow the move just played.
+void pruneBook(Move move);
+// The book move for the side to move, or 0 (and bookActive cleared) when no game is left.
+Move chooseBookMove();

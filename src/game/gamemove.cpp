@@ -1,0 +1,58 @@
+#include "game/gamemove.h"
+#include <cstdio>
+#include <cstring>
+#include "board/makemove.h"
+#include "engine/input.h"
+#include "game/book.h"
+#include "movegen/generator.h"
+#include "search/search.h"
+
+int playGameMove(Move move) {
+    const int side = sideToMove;
+    makeMove(move, side);
+    const int next = side ^ 1;
+    sideToMove = next;
+    if (bookActive) pruneBook(move);
+
+    const int newPlyIndex = plyCounter & PLY_MASK;
+    const uint64_t key = fullKeyOf(next);
+    repetitionKeys[newPlyIndex] = key;
+
+    // The killers stay attached to the same depth below the new root; history starts afresh.
+    memmove(killerMove, killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
+    memset(historyScore, 0, sizeof historyScore);
+
+    const int inCheck = genMoves(checkersOf(kingSquare[next], next), next, 0);
+    if (pondering) return moveCount[0] == 0 ? 1 : 0;
+
+    if (moveCount[0] == 0) {
+        if (inCheck) {
+            puts(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+            return WHITE_MATED + next;
+        }
+        puts("1/2-1/2 {Stalemate}");
+        return STALEMATE;
+    }
+
+    const int clock = plyCounter >> 10;
+    if (clock >= 4) {
+        if (clock >= 100) {
+            puts("1/2-1/2 {Draw by Fifty Move Rule}");
+            return DRAW_FIFTY;
+        }
+        int seen = 0;
+        for (int i = newPlyIndex - 2; i >= newPlyIndex - clock && i >= 0; i--) {
+            if (repetitionKeys[i] == key && ++seen == 2) {
+                puts("1/2-1/2 {Draw by Repetition}");
+                return DRAW_REPETITION;
+            }
+        }
+        return GAME_ON;
+    }
+    if (!kindMask[QUEEN] && !kindMask[ROOK] && !kindMask[PAWN] && bitCount(sideMask[WHITE]) <= 2 &&
+        bitCount(sideMask[BLACK]) <= 2) {
+        puts("1/2-1/2 {Insufficient material}");
+        return DRAW_MATERIAL;
+    }
+    return GAME_ON;
+}

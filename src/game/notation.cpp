@@ -1,0 +1,103 @@
+#include "game/notation.h"
+#include <cstdio>
+#include <cstring>
+#include "board/makemove.h"
+#include "movegen/generator.h"
+
+static int pieceLetterKind(unsigned char c) {
+    switch (c) {
+    case 'P': case 'p': return PAWN;
+    case 'N': case 'n': return KNIGHT;
+    case 'K': case 'k': return KING;
+    case 'B': case 'b': return BISHOP;
+    case 'R': case 'r': return ROOK;
+    case 'Q': case 'q': return QUEEN;
+    }
+    return 0;
+}
+
+static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
+static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }
+
+int moveMatches(Move move, int to, int from, int kind, int promo, int hint) {
+    if (moveTo(move) != to) return 0;
+    if (from >= 0) {
+        if (moveFrom(move) != from) return 0;
+    } else if (moveMover(move) != kind) {
+        return 0;
+    }
+    if (hint >= 'a' && hint <= 'h' && (moveFrom(move) & 7) != hint - 'a') return 0;
+    if (hint >= '1' && hint <= '8' && (moveFrom(move) >> 3) != hint - '1') return 0;
+    if (promo && movePromotion(move) != promo) return 0;
+    return 1;
+}
+
+int parseMoveText(char *text, int side, Move expected) {
+    // Castling texts become the king move to the c- or g-file of the home rank.
+    if (strncmp(text, "O-O-O", 5) == 0) {
+        strcpy(text, side == WHITE ? "Kc1" : "Kc8");
+    } else if (strncmp(text, "O-O", 3) == 0) {
+        strcpy(text, side == WHITE ? "Kg1" : "Kg8");
+    }
+
+    const unsigned char *c = (const unsigned char *)text;
+    int kind = PAWN, hint = 0;
+    if (*c >= 'A' && *c <= 'Z') {
+        kind = pieceLetterKind(*c);
+        if (!kind) return -1;
+        c++;
+    }
+    if (*c == 'x') c++;
+    if (isRank(*c)) {
+        hint = *c++;
+        if (*c == 'x') c++;
+    }
+    if (!isFile(*c)) return -1;
+    int firstFile = *c++;
+    if (*c == 'x') c++;
+    int targetFile = firstFile;
+    if (isFile(*c)) {
+        hint = firstFile;
+        targetFile = *c++;
+    }
+    if (!isRank(*c)) return -1;
+    int square = (targetFile - 'a') + 8 * (*c++ - '1');
+
+    int to, from, promo;
+    if (*c < '0' || *c >= 0x80) {
+        to = square;
+        from = -1;
+        promo = 0;
+    } else if (*c == '=') {
+        to = square;
+        from = -1;
+        promo = pieceLetterKind(c[1]);
+    } else {
+        from = square;
+        if (!isFile(c[0]) || !isRank(c[1])) return -1;
+        to = (c[0] - 'a') + 8 * (c[1] - '1');
+        promo = pieceLetterKind(c[2]);
+    }
+
+    if (expected) return moveMatches(expected, to, from, kind, promo, hint) ? (int)expected : 0;
+    genMoves(checkersOf(kingSquare[side], side), side, 0);
+    for (int i = 0; i < moveCount[0]; i++)
+        if (moveMatches(moveList[0][i], to, from, kind, promo, hint)) return (int)moveList[0][i];
+    return 0;
+}
+
+char *moveText(Move move, char *buf) {
+    int from = moveFrom(move), to = moveTo(move), promo = movePromotion(move);
+    buf[0] = 'a' + (from & 7);
+    buf[1] = '1' + (from >> 3);
+    buf[2] = 'a' + (to & 7);
+    buf[3] = '1' + (to >> 3);
+    buf[4] = promo ? PIECE_LETTERS[promo] - 'A' + 'a' : 0;
+    buf[5] = 0;
+    return buf;
+}
+
+void printMove(Move move) {
+    char buf[6];
+    fputs(moveText(move, buf), stdout);
+}

@@ -1,0 +1,3 @@
+#include "engine/mainloop.h"
+
+int main(int argc, char **argv) { return engineMain(argc, argv); }

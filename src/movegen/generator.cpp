@@ -1,0 +1,131 @@
+#include "movegen/generator.h"
+
+int genMoves(Bitboard checkers, int side, int ply) {
+    Move *list = moveList[ply];
+    int &count = moveCount[ply];
+    const int opp = side ^ 1;
+    const Square k = kingSquare[side];
+
+    // Pins once per call: every move of an unpinned piece other than the king is then legal.
+    count = 0;
+    const Bitboard pinned = pinnedTo(k, opp);
+    if (checkers) return genEvasions(checkers, ~pinned, side, k, list, count);
+
+    const Bitboard own = sideMask[side], them = sideMask[opp];
+    const Bitboard occ = own | them, empty = ~occ;
+    const Bitboard movable = own & ~pinned;
+    const Move sideBits = (Move)side << 18;
+    const int ep = stateFlags & EP_BITS;
+    const int forward = side == WHITE ? 8 : -8;
+    const Bitboard startRank = side == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+
+    // King: targets refused when attacked.
+    addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
+
+    // Unpinned pawns.
+    Bitboard pawns = movable & kindMask[PAWN];
+    while (pawns) {
+        Square p = popLowest(pawns);
+        Bitboard captures = pawnAttack[side][p] & them;
+        Bitboard pushes = pawnPush[side][p] & empty;
+        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + forward] & empty;
+        if (promoRank & squareBit[p]) {
+            addPromotions(p, side, captures, pushes, list, count);
+            continue;
+        }
+        if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
+        addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+    }
+
+    // Pinned pawns move only along the pin line.
+    pawns = pinned & kindMask[PAWN];
+    while (pawns) {
+        Square p = popLowest(pawns);
+        int d = p ^ k;
+        Bitboard captures = 0, pushes = 0;
+        if ((d & 0x38) == 0) continue;
+        if ((d & 7) == 0) {
+            pushes = pawnPush[side][p] & empty;
+            if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + forward] & empty;
+        } else {
+            Bitboard targets = them;
+            const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
+            if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
+            captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
+        }
+        if (promoRank & squareBit[p]) addPromotions(p, side, captures, pushes, list, count);
+        else addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+    }
+
+    // Unpinned knights.
+    Bitboard pieces = movable & kindMask[KNIGHT];
+    while (pieces) {
+        Square n = popLowest(pieces);
+        addMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, list, count);
+    }
+
+    // Unpinned rooks, each followed by the castling its corner allows.
+    pieces = movable & kindMask[ROOK];
+    while (pieces) {
+        Square r = popLowest(pieces);
+        Bitboard reach = fileReach(r, occ) | rankReach(r, occ);
+        addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
+        if (!(stateFlags & CASTLE_BITS)) continue;
+        const Bitboard rookRank = rankReach(r, occ);
+        if (side == WHITE) {
+            if (r == 7 && (stateFlags & CASTLE_WK) && (rookRank & empty & squareBit[5]) && !isSquareAttacked(5, side) &&
+                !isSquareAttacked(6, side))
+                addMoves(0x18004, 0, squareBit[6], list, count);
+            if (r == 0 && (stateFlags & CASTLE_WQ) && (rookRank & empty & squareBit[3]) && !isSquareAttacked(3, side) &&
+                !isSquareAttacked(2, side))
+                addMoves(0x18004, 0, squareBit[2], list, count);
+        } else {
+            if (r == 63 && (stateFlags & CASTLE_BK) && (rookRank & empty & squareBit[61]) &&
+                !isSquareAttacked(61, side) && !isSquareAttacked(62, side))
+                addMoves(0x5803C, 0, squareBit[62], list, count);
+            if (r == 56 && (stateFlags & CASTLE_BQ) && (rookRank & empty & squareBit[59]) &&
+                !isSquareAttacked(59, side) && !isSquareAttacked(58, side))
+                addMoves(0x5803C, 0, squareBit[58], list, count);
+        }
+    }
+
+    // Unpinned bishops and queens.
+    pieces = movable & kindMask[BISHOP];
+    while (pieces) {
+        Square b = popLowest(pieces);
+        Bitboard reach = diagReach(b, occ) | antiReach(b, occ);
+        addMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, list, count);
+    }
+    pieces = movable & kindMask[QUEEN];
+    while (pieces) {
+        Square q = popLowest(pieces);
+        Bitboard reach = diagReach(q, occ) | antiReach(q, occ) | rankReach(q, occ) | fileReach(q, occ);
+        addMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, list, count);
+    }
+
+    // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
+    // files, bit 1: diagonals).
+    pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
+    while (pieces) {
+        Square x = popLowest(pieces);
+        int kind = kindOn(x);
+        Bitboard reach;
+        int need;
+        if (((x ^ k) & 0x38) == 0) {
+            reach = rankReach(x, occ);
+            need = 2;
+        } else if (((x ^ k) & 7) == 0) {
+            reach = fileReach(x, occ);
+            need = 2;
+        } else if ((x - k) % 7 == 0) {
+            reach = antiReach(x, occ);
+            need = 1;
+        } else {
+            reach = diagReach(x, occ);
+            need = 1;
+        }
+        if (kind & need) addMoves(x | kind << 15 | sideBits, reach & them, reach & empty, list, count);
+    }
+    return 0;
+}

@@ -1,0 +1,210 @@
+#include "board/makemove.h"
+#include "engine/think.h"
+#include "eval/eval.h"
+#include "movegen/generator.h"
+#include "search/search.h"
+
+const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
+
+int staticExchange(Move move) {
+    const int f = moveFrom(move), t = moveTo(move), s0 = moveSide(move);
+    int swapList[32];
+    swapList[0] = pieceValue[moveCaptured(move)];
+    int onSquare = pieceValue[moveMover(move)];
+    int n = 1;
+
+    Bitboard attackers = (kindMask[PAWN] & sideMask[BLACK] & pawnAttack[WHITE][t]) |
+                         (kindMask[PAWN] & sideMask[WHITE] & pawnAttack[BLACK][t]) | attackersOf(t, WHITE) |
+                         attackersOf(t, BLACK);
+    const Bitboard savedWhite = sideMask[WHITE], savedBlack = sideMask[BLACK];
+    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
+
+    // The mover leaves its square and may uncover a slider behind it.
+    sideMask[s0] ^= squareBit[f];
+    const int mover = moveMover(move);
+    if (mover != KNIGHT && mover != KING) {
+        Bitboard occ = occupancy();
+        if (((f ^ t) & 0x38) == 0 || ((f ^ t) & 7) == 0) attackers |= straight & occ & (rankReach(t, occ) | fileReach(t, occ));
+        else attackers |= diagonal & occ & (diagReach(t, occ) | antiReach(t, occ));
+    }
+    attackers &= occupancy();
+    int s = s0 ^ 1;
+
+    // The sides take on t in turn, cheapest piece first.
+    while (attackers) {
+        Bitboard mine = attackers & sideMask[s];
+        int kind = 0;
+        Bitboard pick = 0;
+        static const int order[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
+        for (int i = 0; i < 5; i++) {
+            pick = mine & kindMask[order[i]];
+            if (pick) {
+                kind = order[i];
+                break;
+            }
+        }
+        if (!kind) break;
+        Square a = lowestSquare(pick);
+        sideMask[s] ^= squareBit[a];
+        Bitboard occ = occupancy();
+        if (kind == PAWN || kind == BISHOP || kind == QUEEN)
+            attackers |= diagonal & occ & (diagReach(t, occ) | antiReach(t, occ));
+        if (kind == ROOK || kind == QUEEN) attackers |= straight & occ & (rankReach(t, occ) | fileReach(t, occ));
+        swapList[n] = onSquare - swapList[n - 1];
+        n++;
+        onSquare = pieceValue[kind];
+        attackers &= occupancy();
+        s ^= 1;
+    }
+    sideMask[WHITE] = savedWhite;
+    sideMask[BLACK] = savedBlack;
+
+    for (int i = n - 1; i >= 1; i--)
+        if (swapList[i] > -swapList[i - 1]) swapList[i - 1] = -swapList[i];
+    return swapList[0];
+}
+
+// Captures and queen promotions of a side not in check, into row ply.
+static void genCaptures(int side, int ply) {
+    const int opp = side ^ 1;
+    const Square k = kingSquare[side];
+    Move *list = moveList[ply];
+    int &count = moveCount[ply];
+    count = 0;
+    const Bitboard pinned = pinnedTo(k, opp);
+    const Bitboard free = sideMask[side] & ~pinned;
+    const Bitboard them = sideMask[opp], occ = occupancy();
+    const Move sideBits = (Move)side << 18;
+    const Move queenPromotion = QUEEN << 12 | PAWN << 15 | sideBits;
+    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    const int ep = stateFlags & EP_BITS;
+
+    addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
+
+    Bitboard pawns = free & kindMask[PAWN];
+    while (pawns) {
+        Square p = popLowest(pawns);
+        if (promoRank & squareBit[p]) {
+            addMoves(p | queenPromotion, pawnAttack[side][p] & them, pawnPush[side][p] & ~occ, list, count);
+            continue;
+        }
+        Bitboard targets = pawnAttack[side][p] & them;
+        if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) targets |= squareBit[ep];
+        addMoves(p | PAWN << 15 | sideBits, targets, 0, list, count);
+    }
+
+    pawns = pinned & kindMask[PAWN];
+    while (pawns) {
+        Square p = popLowest(pawns);
+        if (((p ^ k) & 0x38) == 0) continue;
+        if (((p ^ k) & 7) == 0) {
+            if (promoRank & squareBit[p]) addMoves(p | queenPromotion, 0, pawnPush[side][p] & ~occ, list, count);
+            continue;
+        }
+        const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
+        const Bitboard line = (p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p];
+        const Bitboard caps = (them | (ep ? squareBit[ep] & epRank : 0)) & line;
+        if (promoRank & squareBit[p]) addMoves(p | queenPromotion, caps, 0, list, count);
+        else addCaptures(p | PAWN << 15 | sideBits, caps, list, count);
+    }
+
+    Bitboard pieces = free & kindMask[KNIGHT];
+    while (pieces) {
+        Square n = popLowest(pieces);
+        addMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, 0, list, count);
+    }
+    pieces = free & kindMask[BISHOP];
+    while (pieces) {
+        Square b = popLowest(pieces);
+        addMoves(b | BISHOP << 15 | sideBits, (diagReach(b, occ) | antiReach(b, occ)) & them, 0, list, count);
+    }
+    pieces = free & kindMask[ROOK];
+    while (pieces) {
+        Square r = popLowest(pieces);
+        addMoves(r | ROOK << 15 | sideBits, (rankReach(r, occ) | fileReach(r, occ)) & them, 0, list, count);
+    }
+    pieces = free & kindMask[QUEEN];
+    while (pieces) {
+        Square q = popLowest(pieces);
+        Bitboard reach = rankReach(q, occ) | fileReach(q, occ) | diagReach(q, occ) | antiReach(q, occ);
+        addMoves(q | QUEEN << 15 | sideBits, reach & them, 0, list, count);
+    }
+
+    pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
+    while (pieces) {
+        Square q = popLowest(pieces);
+        const int kind = kindOn(q);
+        Bitboard reach;
+        int need;
+        if (((q ^ k) & 0x38) == 0) reach = rankReach(q, occ), need = 2;
+        else if (((q ^ k) & 7) == 0) reach = fileReach(q, occ), need = 2;
+        else if ((q - k) % 7 == 0) reach = antiReach(q, occ), need = 1;
+        else reach = diagReach(q, occ), need = 1;
+        if (kind & need) addCaptures(q | kind << 15 | sideBits, reach & them, list, count);
+    }
+}
+
+int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    const int opp = side ^ 1;
+    const int balance = side == WHITE ? material : -material;
+    if (ply == MAX_PLY) return evaluate(side) + balance;
+
+    int result;
+    if (checkers) {
+        // In check: every evasion, no stand-pat.
+        moveCount[ply] = 0;
+        const Square k = kingSquare[side];
+        genEvasions(checkers, ~pinnedTo(k, opp), side, k, moveList[ply], moveCount[ply]);
+        if (moveCount[ply] == 0) return ply - MATE_VALUE;
+        result = -MATE_VALUE;
+    } else {
+        // Stand pat, settled by material alone when it is far outside the window.
+        if (balance - LAZY_MARGIN > beta) return beta;
+        if (alpha > balance + LAZY_MARGIN) {
+            result = -MATE_VALUE;
+        } else {
+            int standPat = evaluate(side) + balance;
+            result = standPat;
+            if (standPat > alpha) {
+                if (standPat >= beta) return beta;
+                alpha = standPat;
+            }
+        }
+        genCaptures(side, ply);
+    }
+
+    Move *list = moveList[ply];
+    const int count = moveCount[ply];
+    for (int j = 0; j < count; j++) {
+        // Select the most valuable victim among the slots left.
+        int best = j, bestScore = captureOrder[moveCaptured(list[j])];
+        for (int b = j + 1; b < count; b++) {
+            int score = captureOrder[moveCaptured(list[b])];
+            if (score > bestScore) best = b, bestScore = score;
+        }
+        const Move move = list[best];
+        if (best != j) list[best] = list[j];
+
+        // Captures by a dearer piece must not lose the exchange.
+        if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
+            staticExchange(move) < 0)
+            continue;
+
+        makeMove(move, side);
+        qNodeCount++;
+        const Bitboard childCheckers =
+            (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
+        const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
+        unmakeMove(move, side);
+
+        if (v > result) {
+            result = v;
+            if (v > alpha) {
+                if (v >= beta) return beta;
+                alpha = v;
+            }
+        }
+    }
+    if (result >= -31999) return result;
+    return evaluate(side) + balance;
+}

@@ -1,0 +1,203 @@
+#include "search/search.h"
+#include "board/makemove.h"
+#include "engine/input.h"
+#include "engine/think.h"
+#include "eval/eval.h"
+#include "movegen/generator.h"
+#include "search/hashtable.h"
+
+const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
+
+Move pvMoves[64][64];
+int pvLength[64];
+Move killerMove[KILLER_SLOTS];
+int historyScore[4096];
+int scoreDropped;
+
+int nullReduction(int depth, int margin) {
+    int step = 0;
+    while (step < 8 && nullMarginSteps[step] <= margin) step++;
+    int r = (depth + 10 + step) / 4;
+    return r < depth ? r : depth;
+}
+
+int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+    const int opp = side ^ 1;
+    const int balance = side == WHITE ? material : -material;
+    const int idx = plyCounter & PLY_MASK, clock = plyCounter >> 10;
+
+    pvLength[ply] = ply;
+    if (ply == MAX_PLY) return evaluate(side) + balance;
+
+    // Time and input check every 65536 nodes.
+    if ((++nodeCount & 0xFFFF) == 0) pollInput();
+    if (stopSearch) return 0;
+
+    const uint64_t fullKey = fullKeyOf(side);
+
+    // Draws inside the tree: fifty moves, one earlier occurrence, or no mating material.
+    if (ply > 0) {
+        if (clock >= 4) {
+            if (clock >= 100) return 0;
+            const int low = idx - clock > 0 ? idx - clock : 0;
+            for (int i = idx - 2; i >= low; i--)
+                if (repetitionKeys[i] == fullKey) return 0;
+        } else if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
+                   bitCount(sideMask[BLACK]) <= 2) {
+            return 0;
+        }
+    }
+
+    if (depth == 0) return captureSearch(checkers, side, ply, alpha, beta);
+    repetitionKeys[idx] = fullKey;
+
+    // Value table: bounds end the node or shape the null move.
+    const uint64_t valueKey = valueKeyOf(positionKey, stateFlags, depth, side);
+    int staticGuess = balance, hashValue, hashUpper;
+    if (probeValue(valueKey, hashValue, hashUpper)) {
+        if (hashUpper) {
+            if (alpha >= hashValue) return alpha;
+            nullAllowed = 0;
+        } else if (hashValue >= beta) {
+            return beta;
+        }
+        staticGuess = hashValue;
+    }
+
+    // Null move: pass the turn and see whether the opponent can still reach beta.
+    if (!pvNode && !checkers && nullAllowed && depth > 1) {
+        const int free = bitCount(sideMask[side] & ~kindMask[PAWN] & ~pinnedTo(kingSquare[side], opp));
+        if (free > 2) {
+            const int r = nullReduction(depth, staticGuess - beta);
+            const int savedFlags = stateFlags;
+            plyCounter += 1025;
+            stateFlags &= CASTLE_BITS;
+            const int v = -searchNode(0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
+            stateFlags = savedFlags;
+            plyCounter -= 1025;
+            if (!stopSearch && v >= beta) {
+                storeValue(valueKey, v, 0);
+                return beta;
+            }
+        }
+    }
+
+    // The move tried before the list: the last principal variation at the root, else the move
+    // table, filled by internal iterative deepening when empty.
+    Move pendingMove, skipMove;
+    if (ply == 0) {
+        pendingMove = legalPvMove(side, 0);
+        skipMove = 0;
+    } else {
+        Move m = probeMove(fullKey);
+        if (!m && depth > 3) {
+            searchNode(checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
+            m = probeMove(fullKey);
+        }
+        pendingMove = skipMove = m;
+    }
+
+    int best = pvNode ? alpha : -32001;
+    int result = alpha;
+    int i = -1, count = 0;
+    bool generated = false, firstSearch = true;
+    Move *list = moveList[ply];
+
+    for (;;) {
+        int x = i + 1;
+        if (generated && x == count) break;
+        Move move;
+        if (pendingMove) {
+            move = pendingMove;
+            pendingMove = 0;
+            x = i;
+        } else {
+            if (!generated) {
+                genMoves(checkers, side, ply);
+                count = moveCount[ply];
+                generated = true;
+                if (count == 0) return checkers ? ply - MATE_VALUE : 0;
+                if (x == count) break;
+            }
+            // Lazy selection: captures by victim, then the killer, then history.
+            const Move killer = killerMove[ply];
+            int bestSlot = x, bestScore = -1;
+            for (int b = x; b < count; b++) {
+                const Move m = list[b];
+                int score = captureOrder[moveCaptured(m)];
+                if (m == killer && KILLER_SCORE > score) score = KILLER_SCORE;
+                const int h = historyScore[m & 0xFFF];
+                if (h > score) score = h;
+                if (score > bestScore) bestScore = score, bestSlot = b;
+            }
+            move = list[bestSlot];
+            if (bestSlot != x) list[bestSlot] = list[x];
+            if (skipMove && move == skipMove) {
+                i = x;
+                continue;
+            }
+        }
+
+        makeMove(move, side);
+        const Bitboard childCheckers =
+            (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
+
+        // Check extension; late quiet moves in zero-window nodes are reduced unless they leave a
+        // passed pawn.
+        int extension = 0;
+        bool reduced = false;
+        if (childCheckers) {
+            extension = 1;
+        } else if (x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move)) {
+            if (!(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]))) {
+                extension = -1;
+                reduced = true;
+            }
+        }
+
+        int v;
+        if (pvNode && firstSearch) {
+            v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1, 1);
+            if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
+        } else {
+            v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0, 1);
+            if (reduced && v > result) v = -searchNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0, 1);
+            if (pvNode && v > result && v < beta)
+                v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1, 1);
+        }
+        unmakeMove(move, side);
+        firstSearch = false;
+
+        if (stopSearch || v <= best) {
+            i = x;
+            continue;
+        }
+        if (v > result) {
+            storeMove(fullKey, move);
+            result = v;
+        }
+        if (v >= beta) {
+            if (!moveCaptured(move)) {
+                historyScore[move & 0xFFF]++;
+                killerMove[ply] = move;
+            }
+            storeValue(valueKey, v, 0);
+            return beta;
+        }
+        best = v;
+        i = x;
+        if (pvNode) {
+            pvMoves[ply][ply] = move;
+            for (int j = ply + 1; j < pvLength[ply + 1]; j++) pvMoves[ply][j] = pvMoves[ply + 1][j];
+            pvLength[ply] = pvLength[ply + 1];
+            if (ply == 0 && iterDepth > 1 && v >= iterScore[iterDepth - 1] - 19) scoreDropped = 0;
+            if (v == 31999 - ply) return v;
+        }
+    }
+
+    if (!stopSearch) {
+        if (!pvNode) storeValue(valueKey, best, 1);
+        else if (result == alpha) storeValue(valueKey, alpha, 1);
+    }
+    return result;
+}

@@ -1,0 +1,154 @@
+#include "support/engine_driver.h"
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+static long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
+    signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err)) abort();
+    EngineProcess e;
+    e.pid = fork();
+    if (e.pid == 0) {
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        close(in[1]);
+        close(out[0]);
+        close(err[0]);
+        if (chdir(workDir.c_str()) != 0) _exit(127);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(binary.c_str()));
+        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    e.toEngine = in[1];
+    e.fromEngine = out[0];
+    e.errFromEngine = err[0];
+    return e;
+}
+
+void sendLine(EngineProcess &e, const std::string &line) {
+    std::string s = line + "\n";
+    ssize_t off = 0;
+    while (off < (ssize_t)s.size()) {
+        ssize_t n = write(e.toEngine, s.data() + off, s.size() - off);
+        if (n <= 0) return;
+        off += n;
+    }
+}
+
+// Reads what is available within ms; returns false when both streams are closed.
+static bool readSome(EngineProcess &e, int ms) {
+    struct pollfd p[2] = {{e.fromEngine, POLLIN, 0}, {e.errFromEngine, POLLIN, 0}};
+    int nfds = 0;
+    struct pollfd active[2];
+    for (auto &q : p)
+        if (q.fd >= 0) active[nfds++] = q;
+    if (nfds == 0) return false;
+    if (poll(active, nfds, ms) <= 0) return true;
+    for (int i = 0; i < nfds; i++) {
+        if (!(active[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        char buf[4096];
+        ssize_t n = read(active[i].fd, buf, sizeof buf);
+        bool isOut = active[i].fd == e.fromEngine;
+        if (n <= 0) {
+            close(active[i].fd);
+            (isOut ? e.fromEngine : e.errFromEngine) = -1;
+        } else {
+            (isOut ? e.out : e.err).append(buf, n);
+        }
+    }
+    return true;
+}
+
+bool waitFor(EngineProcess &e, const std::string &text, int timeoutMs) {
+    long long end = nowMs() + timeoutMs;
+    for (;;) {
+        size_t at = e.out.find(text, e.consumed);
+        if (at != std::string::npos) {
+            e.consumed = at + text.size();
+            return true;
+        }
+        long long left = end - nowMs();
+        if (left <= 0) return false;
+        if (!readSome(e, (int)(left < 50 ? left : 50)) && e.out.find(text, e.consumed) == std::string::npos) return false;
+    }
+}
+
+void drain(EngineProcess &e, int ms) {
+    long long end = nowMs() + ms;
+    while (nowMs() < end)
+        if (!readSome(e, 20)) break;
+}
+
+int waitExit(EngineProcess &e, int timeoutMs) {
+    long long end = nowMs() + timeoutMs;
+    for (;;) {
+        int status;
+        pid_t r = waitpid(e.pid, &status, WNOHANG);
+        if (r == e.pid) {
+            drain(e, 50);
+            if (e.toEngine >= 0) close(e.toEngine);
+            e.toEngine = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (nowMs() > end) {
+            kill(e.pid, SIGKILL);
+            waitpid(e.pid, &status, 0);
+            return -1;
+        }
+        readSome(e, 20);
+    }
+}
+
+int closeAndWait(EngineProcess &e, int timeoutMs) {
+    if (e.toEngine >= 0) close(e.toEngine);
+    e.toEngine = -1;
+    return waitExit(e, timeoutMs);
+}
+
+std::vector<std::string> outputLines(const EngineProcess &e) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= e.out.size()) {
+        size_t nl = e.out.find('\n', start);
+        if (nl == std::string::npos) {
+            if (start < e.out.size()) lines.push_back(e.out.substr(start));
+            break;
+        }
+        lines.push_back(e.out.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string emptyWorkDir() {
+    char tmpl[] = "/tmp/kestrova-test-XXXXXX";
+    char *d = mkdtemp(tmpl);
+    if (!d) abort();
+    return d;
+}
+
+std::string workDirWithBook(const std::string &bookText) {
+    std::string d = emptyWorkDir();
+    std::ofstream(d + "/kesbook.pgn") << bookText;
+    return d;
+}

@@ -1,0 +1,35 @@
+// Drives the real engine binary over pipes, line by line, for the protocol tests.
+#pragma once
+#include <string>
+#include <vector>
+
+struct EngineProcess {
+    int pid = -1;
+    int toEngine = -1;
+    int fromEngine = -1;
+    int errFromEngine = -1;
+    std::string out;     // everything read from standard output so far
+    std::string err;     // everything read from standard error so far
+    size_t consumed = 0; // position in out up to which waitFor has matched
+};
+
+// Starts the binary in workDir with the given extra arguments.
+EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args = {},
+                          const std::string &binary = KESTROVA_BINARY);
+void sendLine(EngineProcess &e, const std::string &line);
+// Reads until text appears in standard output after the last match (or timeout); returns whether
+// it appeared. The output read so far stays in e.out.
+bool waitFor(EngineProcess &e, const std::string &text, int timeoutMs = 10000);
+// Reads whatever arrives within ms milliseconds.
+void drain(EngineProcess &e, int ms);
+// Closes the engine's standard input and waits for it to exit; returns the exit code (or -1 on
+// timeout, after which the engine is killed).
+int closeAndWait(EngineProcess &e, int timeoutMs = 10000);
+// Waits for exit without closing input; returns the exit code or -1 on timeout (engine killed).
+int waitExit(EngineProcess &e, int timeoutMs = 10000);
+// Lines of standard output.
+std::vector<std::string> outputLines(const EngineProcess &e);
+// A fresh empty directory (no book), for engines that must search from the first move.
+std::string emptyWorkDir();
+// A directory holding a book file with the given content.
+std::string workDirWithBook(const std::string &bookText);

@@ -1,0 +1,72 @@
+// kestrova-perft DEPTH [FEN]: counts the leaf nodes of the legal move tree, per root move.
+#include <cstdio>
+#include <cstdlib>
+#include <sys/time.h>
+#include "board/makemove.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+
+// Moves are made and unmade with the engine's own make/unmake; the last ply is counted from
+// the length of the generated list.
+static uint64_t perft(int side, int depth, int ply) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    const int count = moveCount[ply];
+    if (depth == 1) return (uint64_t)count;
+    uint64_t nodes = 0;
+    for (int i = 0; i < count; i++) {
+        const Move m = moveList[ply][i];
+        makeMove(m, side);
+        nodes += perft(side ^ 1, depth - 1, ply + 1);
+        unmakeMove(m, side);
+    }
+    return nodes;
+}
+
+static double nowSeconds() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec + tv.tv_usec / 1e6;
+}
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: kestrova-perft DEPTH [FEN]\n");
+        return 2;
+    }
+    const int depth = atoi(argv[1]);
+    if (depth < 1 || depth > 20) {
+        fprintf(stderr, "error: depth must be 1 to 20\n");
+        return 2;
+    }
+    initAllTables();
+    const char *fen = argc > 2 ? argv[2] : START_FEN;
+    if (!fenIsWellFormed(fen)) {
+        fprintf(stderr, "error: illegal or malformed FEN: %s\n", fen);
+        return 2;
+    }
+    loadFen(fen);
+
+    const int side = sideToMove;
+    const double start = nowSeconds();
+    genMoves(checkersOf(kingSquare[side], side), side, 0);
+    const int count = moveCount[0];
+    Move roots[256];
+    for (int i = 0; i < count; i++) roots[i] = moveList[0][i];
+    uint64_t total = 0;
+    char buf[6];
+    for (int i = 0; i < count; i++) {
+        uint64_t n = 1;
+        if (depth > 1) {
+            makeMove(roots[i], side);
+            n = perft(side ^ 1, depth - 1, 1);
+            unmakeMove(roots[i], side);
+        }
+        printf("%s %llu\n", moveText(roots[i], buf), (unsigned long long)n);
+        total += n;
+    }
+    const double elapsed = nowSeconds() - start;
+    printf("nodes %llu\n", (unsigned long long)total);
+    printf("time %.3f s, %.0f nodes/s (last ply counted from the move list length)\n", elapsed,
+           elapsed > 0 ? total / elapsed : 0.0);
+    return 0;
+}
