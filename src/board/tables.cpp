@@ -134,6 +134,10 @@ void initBoardTables() {
 }
 
 void initAllTables() {
+    // Once per process: a second run would draw new keys.
+    static bool done = false;
+    if (done) return;
+    done = true;
     initBoardTables();
     buildEvalTables();
 }

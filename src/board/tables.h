@@ -46,7 +46,7 @@ void buildEvalTables();
 // Fills the fixed tables in start-up order and clears the hash tables right after the keys;
 // the two eval tables are left to buildEvalTables, which start-up runs after the banner.
 void initBoardTables();
-// Both of the above, for tools and tests.
+// Both of the above, once per process, for tools and tests.
 void initAllTables();
 
 // The intrinsics give the same results as the lowBit16 / bitCount16 formulas.
