@@ -97,6 +97,8 @@ int think() {
     if (bookActive && !analyzeMode) {
         best = chooseBookMove();
         fromBook = best != 0;
+        // The book move stands as the principal variation, as a searched move would.
+        if (fromBook) pvMoves[0][0] = best;
     }
 
     if (!fromBook) {

@@ -9,6 +9,9 @@
 
 int playGameMove(Move move) {
     const int side = sideToMove;
+    // A set-up position has no entry of its own yet; record it so that its repetitions count.
+    // For any later position this writes the key already stored there.
+    repetitionKeys[plyCounter & PLY_MASK] = fullKeyOf(side);
     makeMove(move, side);
     const int next = side ^ 1;
     sideToMove = next;

@@ -1,0 +1,569 @@
+// The xboard protocol of the real engine binary, driven over pipes line by line, and the setting
+// commands of the interpreter called directly.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "board/position.h"
+#include "engine/commands.h"
+#include "engine/mainloop.h"
+#include "support/engine_driver.h"
+
+namespace {
+
+// A line the engine answers at once with a fixed text: it marks the end of a reply.
+const char SYNC_LINE[] = "sync";
+const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
+
+const char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+struct Reply {
+    std::string out;
+    std::string err;
+};
+
+// Reads what the engine has already written to standard error.
+void takeStderr(EngineProcess &e) {
+    while (e.errFromEngine >= 0) {
+        struct pollfd p = {e.errFromEngine, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP))) return;
+        char buf[4096];
+        ssize_t n = read(e.errFromEngine, buf, sizeof buf);
+        if (n <= 0) {
+            close(e.errFromEngine);
+            e.errFromEngine = -1;
+            return;
+        }
+        e.err.append(buf, n);
+    }
+}
+
+// Sends line (none when null) and the marker line; returns what the engine wrote before the
+// marker's reply. Only for moments when the engine does not think.
+Reply replyTo(EngineProcess &e, const char *line) {
+    const size_t outStart = e.consumed;
+    takeStderr(e);
+    const size_t errStart = e.err.size();
+    if (line) sendLine(e, line);
+    sendLine(e, SYNC_LINE);
+    const bool synced = waitFor(e, SYNC_REPLY, 20000);
+    EXPECT_TRUE(synced) << "no marker reply after: " << (line ? line : "(start)");
+    takeStderr(e);
+    const size_t outEnd = synced ? e.consumed - SYNC_REPLY.size() : e.out.size();
+    return {e.out.substr(outStart, outEnd - outStart), e.err.substr(errStart)};
+}
+
+// An engine without a book, past its banner and prompt.
+EngineProcess startQuiet(const std::vector<std::string> &args = {}) {
+    EngineProcess e = startEngine(emptyWorkDir(), args);
+    EXPECT_TRUE(waitFor(e, "> ", 20000));
+    return e;
+}
+
+void quitEngine(EngineProcess &e) {
+    sendLine(e, "quit");
+    EXPECT_EQ(waitExit(e, 20000), 0);
+}
+
+// Waits for the engine's move and its kibitz line; returns the output since the last match.
+std::string waitForMove(EngineProcess &e) {
+    const size_t start = e.consumed;
+    EXPECT_TRUE(waitFor(e, "move ", 60000));
+    EXPECT_TRUE(waitFor(e, "knps: ", 20000));
+    EXPECT_TRUE(waitFor(e, "\n", 20000));
+    return e.out.substr(start, e.consumed - start);
+}
+
+// The depths of the thinking lines in a think's output.
+std::vector<int> thinkingDepths(const std::string &text) {
+    std::vector<int> depths;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        const std::string line = text.substr(start, nl - start);
+        int depth, score, centis;
+        unsigned long nodes;
+        if (sscanf(line.c_str(), "%d %d %d %lu", &depth, &score, &centis, &nodes) == 4) depths.push_back(depth);
+        start = nl + 1;
+    }
+    return depths;
+}
+
+// The move of the "move " line in a think's output.
+std::string playedMove(const std::string &text) {
+    const size_t at = text.find("move ");
+    if (at == std::string::npos) return "";
+    return text.substr(at + 5, text.find('\n', at) - at - 5);
+}
+
+TEST(Protocol, BannerThenSinglePrompt) {
+    EngineProcess e = startQuiet();
+    const std::vector<std::string> lines = outputLines(e);
+    ASSERT_GE(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "");
+    EXPECT_EQ(lines[1].rfind("Kestrova 5.3.1 QX", 0), 0u) << lines[1];
+    EXPECT_FALSE(lines[2].empty());
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "> ");
+    EXPECT_EQ(e.out.size(), e.consumed) << "nothing after the prompt";
+
+    replyTo(e, "xboard");
+    replyTo(e, "hello");
+    replyTo(e, "force");
+    replyTo(e, "e4");
+    replyTo(e, "e2e5");
+    size_t prompts = 0;
+    for (size_t at = e.out.find("> "); at != std::string::npos; at = e.out.find("> ", at + 1)) prompts++;
+    EXPECT_EQ(prompts, 1u);
+    EXPECT_EQ(e.out.rfind('>'), e.out.find('>'));
+    quitEngine(e);
+}
+
+TEST(Protocol, RepliesToCommandLines) {
+    struct Case {
+        const char *line;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"xboard", "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n"},
+        {".", "\nstat01: "},
+        {".stat", "\nstat01: "},
+        {"?", "UNKNOWN COMMAND: ?\n\n"},
+        {"ping 7", "UNKNOWN COMMAND: ping 7\n\n"},
+        {"white", "UNKNOWN COMMAND: white\n\n"},
+        {"black", "UNKNOWN COMMAND: black\n\n"},
+        {"usermove e2e4", "UNKNOWN COMMAND: usermove e2e4\n\n"},
+        {"hello world", "UNKNOWN COMMAND: hello world\n\n"},
+        {"Xboard", "UNKNOWN COMMAND: Xboard\n\n"},
+        {" xboard", "UNKNOWN COMMAND:  xboard\n\n"},
+        // Ignored words, and longer words that begin with them.
+        {"result 1-0 {White mates}", ""},
+        {"otim 1234", ""},
+        {"draw", ""},
+        {"st 10", ""},
+        {"stop", ""},
+        {"bk", ""},
+        {"hint", ""},
+        {"computer", ""},
+        {"protover 2", ""},
+        {"accepted setboard", ""},
+        {"random", ""},
+        {"rating 2100 1950", ""},
+        {"name Some Opponent", ""},
+        {"names", ""},
+        {"exit", ""},
+        {"hard", ""},
+        {"easy", ""},
+        {"nopost", ""},
+        {"post", ""},
+        {"level 40 5 0", ""},
+        {"time 30000", ""},
+        {"sd 3", ""},
+        {"force", ""},
+    };
+    EngineProcess e = startQuiet();
+    for (const Case &c : cases) {
+        const Reply r = replyTo(e, c.line);
+        EXPECT_EQ(r.out, c.out) << "line: " << c.line;
+        EXPECT_EQ(r.err, "") << "line: " << c.line;
+    }
+    quitEngine(e);
+}
+
+TEST(Protocol, QuitAndEndOfInputExitWithZero) {
+    EngineProcess quitting = startQuiet();
+    replyTo(quitting, "force");
+    sendLine(quitting, "quit");
+    EXPECT_EQ(waitExit(quitting, 20000), 0);
+
+    EngineProcess prefixed = startQuiet();
+    sendLine(prefixed, "quitting");
+    EXPECT_EQ(waitExit(prefixed, 20000), 0);
+
+    EngineProcess closed = startQuiet();
+    replyTo(closed, "force");
+    replyTo(closed, "e4");
+    EXPECT_EQ(closeAndWait(closed, 20000), 0);
+
+    // End of input while the engine thinks ends the search; the engine moves, then exits.
+    EngineProcess thinking = startQuiet();
+    sendLine(thinking, "e4");
+    EXPECT_EQ(closeAndWait(thinking, 30000), 0);
+    EXPECT_NE(thinking.out.find("\nmove "), std::string::npos) << thinking.out;
+}
+
+TEST(Protocol, OverlongLineIsSplitAt254Characters) {
+    EngineProcess e = startQuiet();
+    const Reply r = replyTo(e, std::string(300, 'x').c_str());
+    EXPECT_EQ(r.out,
+              "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n");
+
+    // The rest of a split line is read as a line of its own, here a command.
+    const Reply rest = replyTo(e, (std::string(254, 'y') + "xboard").c_str());
+    EXPECT_EQ(rest.out, "UNKNOWN COMMAND: " + std::string(254, 'y') +
+                            "\nfeature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n");
+    quitEngine(e);
+}
+
+TEST(Protocol, BinaryInputDoesNotHurtTheEngine) {
+    EngineProcess e = startQuiet();
+    replyTo(e, "force");
+    // All byte values, in both orders, then pseudo-random lines of bytes that begin with a
+    // high-bit byte (so none is a command).
+    std::string ascending, descending;
+    for (int b = 0; b < 256; b++) ascending += (char)b;
+    for (int b = 255; b >= 0; b--) descending += (char)b;
+    std::string blob = ascending + descending + "\n";
+    uint32_t seed = 12345;
+    for (int line = 0; line < 40; line++) {
+        seed = seed * 1103515245u + 12345u;
+        blob += (char)(0x80 | (seed >> 24));
+        const int length = (seed >> 16) % 200;
+        for (int i = 0; i < length; i++) {
+            seed = seed * 1103515245u + 12345u;
+            char c = (char)(seed >> 23);
+            blob += c == '\n' ? '\r' : c;
+        }
+        blob += '\n';
+    }
+    ASSERT_EQ(write(e.toEngine, blob.data(), blob.size()), (ssize_t)blob.size());
+
+    // Still answering, still in the initial position.
+    Reply r = replyTo(e, "e2e4");
+    EXPECT_EQ(r.err, "");
+    r = replyTo(e, "e7e5");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    quitEngine(e);
+}
+
+// Each step: a line and the exact reply to it on standard output and on standard error.
+struct Step {
+    std::string line;
+    std::string out = "";
+    std::string err = "";
+};
+
+struct GameCase {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+const GameCase GAME_CASES[] = {
+    {"black mates (fool's mate)", {{"force"}, {"f3"}, {"e7e5"}, {"g2g4"}, {"Qh4#", "0-1 {Black mates}\n"}}},
+    {"white mates (scholar's mate)",
+     {{"force"}, {"e4"}, {"e5"}, {"Bc4"}, {"Nc6"}, {"Qh5"}, {"Nf6"}, {"Qxf7#", "1-0 {White mates}\n"}}},
+    {"stalemate", {{"force"}, {"setboard 7k/8/6K1/8/8/8/5Q2/8 w - - 0 1"}, {"Qf7", "1/2-1/2 {Stalemate}\n"}}},
+    {"stalemate before the fifty-move rule",
+     {{"force"}, {"setboard 7k/8/6K1/8/8/8/5Q2/8 w - - 99 60"}, {"Qf7", "1/2-1/2 {Stalemate}\n"}}},
+    {"mate before the fifty-move rule",
+     {{"force"}, {"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 99 60"}, {"Ra8#", "1-0 {White mates}\n"}}},
+    {"threefold repetition, the initial position the third time",
+     {{"force"},
+      {"Nf3"},
+      {"Nf6"},
+      {"Ng1"},
+      {"Ng8"},
+      {"Nf3"},
+      {"Nf6"},
+      {"Ng1"},
+      {"Ng8", "1/2-1/2 {Draw by Repetition}\n"}}},
+    {"threefold repetition after a set-up position",
+     {{"force"},
+      {"setboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 30"},
+      {"Kd7"},
+      {"Rb1"},
+      {"Ke8"},
+      {"Ra1"},
+      {"Kd7"},
+      {"Rb1"},
+      {"Ke8"},
+      {"Ra1", "1/2-1/2 {Draw by Repetition}\n"}}},
+    {"fifty-move rule on the hundredth quiet half-move",
+     {{"force"},
+      {"setboard 4k3/8/8/8/8/8/8/R3K3 w - - 98 80"},
+      {"Ra2"},
+      {"Kd7", "1/2-1/2 {Draw by Fifty Move Rule}\n"}}},
+    {"a capture resets the fifty-move clock",
+     {{"force"}, {"setboard 4k3/8/8/8/8/8/r7/R3K3 w - - 99 80"}, {"Rxa2"}, {"Kd7"}, {"Ra7"}}},
+    {"bishop against knight reached by a capture",
+     {{"force"}, {"setboard 4k3/8/7r/3n4/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6", "1/2-1/2 {Insufficient material}\n"}}},
+    {"two knights against a king is no draw",
+     {{"force"}, {"setboard 4k3/8/8/8/8/5r2/8/1N2K1N1 w - - 0 1"}, {"Nxf3"}, {"Kd7"}}},
+    {"bare kings after a set-up with a low clock",
+     {{"force"}, {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1"}, {"Kd2", "1/2-1/2 {Insufficient material}\n"}}},
+    {"bare kings after a set-up with a clock of four",
+     {{"force"}, {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 4 40"}, {"Kd2"}, {"Kd7"}}},
+    {"coordinate, algebraic and annotated moves",
+     {{"force"}, {"e2e4"}, {"e5"}, {"Ng1f3"}, {"Nc6!"}, {"Bb5+?"}, {"a7a6"}, {"Bxc6"}, {"dxc6"}, {"Nxe5"},
+      {"Qd4"}, {"Ng4"}, {"Qxe4+"}, {"Qe2"}, {"Qxe2+"}, {"Kxe2"}, {"Nf3", "", "Illegal move: Nf3\n\n"}, {"Nf6"}}},
+    {"king-side castling moves king and rook",
+     {{"force"}, {"e4"}, {"e5"}, {"Nf3"}, {"Nc6"}, {"Bc4"}, {"Bc5"}, {"O-O"}, {"Nf6"}, {"f1e1"}, {"O-O"},
+      {"Kh1"}, {"Kf8", "", "Illegal move: Kf8\n\n"}}},
+    {"queen-side castling for both sides",
+     {{"force"}, {"d4"}, {"d5"}, {"Nc3"}, {"Nc6"}, {"Bf4"}, {"Bf5"}, {"Qd2"}, {"Qd7"}, {"O-O-O"}, {"O-O-O"},
+      {"d1e1"}, {"d8e8"}, {"O-O-O", "", "Illegal move: Kc1\n"}}},
+    {"refused castling is shown as the king move", {{"force"}, {"O-O", "", "Illegal move: Kg1\n"}}},
+    {"refused castling for black", {{"force"}, {"e4"}, {"O-O-O", "", "Illegal move: Kc8\n"}}},
+    // A piece letter in algebraic form names the mover, so "Qa4" is legal only for a queen.
+    {"promotion without a letter makes a queen",
+     {{"force"}, {"setboard 8/4P3/8/8/8/8/k7/4K3 w - - 0 1"}, {"e7e8"}, {"Kb2"}, {"Qa4"}, {"Kc3"}, {"Qa8"}}},
+    {"promotion letters in either case",
+     {{"force"}, {"setboard 8/4P1P1/8/8/8/8/k7/4K3 w - - 0 1"}, {"e7e8N"}, {"Kb2"}, {"g7g8b"}, {"Kc2"},
+      {"Nf6"}, {"Kc3"}, {"Bc4"}, {"Kxc4", "1/2-1/2 {Insufficient material}\n"},
+      {"Qe4", "", "Illegal move: Qe4\n\n"}}},
+    {"algebraic promotions",
+     {{"force"},
+      {"setboard 2k5/4P3/8/8/8/8/8/K7 w - - 0 1"},
+      {"exd8=R+", "", "Illegal move: exd8=R+\n\n"},
+      {"e8=N", "1/2-1/2 {Insufficient material}\n"},
+      {"Kd7", "1/2-1/2 {Insufficient material}\n"},
+      {"Nc7", "1/2-1/2 {Insufficient material}\n"},
+      {"Kxc7", "1/2-1/2 {Insufficient material}\n"}}},
+    {"black promotes to a rook",
+     {{"force"}, {"setboard 4k3/8/8/8/8/8/3p4/K7 b - - 0 1"}, {"d1=r+"}, {"Kb2"}, {"Rd8"}, {"Kc3"},
+      {"Qd2+", "", "Illegal move: Qd2+\n\n"}}},
+    {"promotion with a capture and an equals sign",
+     {{"force"}, {"setboard 3r4/4P3/8/8/8/8/k7/4K3 w - - 0 1"}, {"exd8=Q"}, {"Kb2"}, {"Qd2+"}, {"Kb3"},
+      {"e7e8", "", "Illegal move: e7e8\n\n"}}},
+    {"file hint picks the knight",
+     {{"force"}, {"Nf3"}, {"Nf6"}, {"d3"}, {"d6"}, {"Nbd2"}, {"e6"}, {"Ng5"}, {"e5"},
+      {"Nc3", "", "Illegal move: Nc3\n\n"}}},
+    {"lower-case piece letter", {{"force"}, {"nf3", "UNKNOWN COMMAND: nf3\n\n"}}},
+    {"castling with zeros", {{"force"}, {"0-0", "UNKNOWN COMMAND: 0-0\n\n"}}},
+    {"promotion letter without equals sign",
+     {{"force"}, {"setboard 8/4P3/8/8/8/8/k7/4K3 w - - 0 1"}, {"e8Q", "UNKNOWN COMMAND: e8Q\n\n"}, {"e8"},
+      {"Kb2"}, {"Qa4"}}},
+    {"capture mark in a long algebraic move",
+     {{"force"}, {"e4"}, {"e5"}, {"Qh5"}, {"Nc6"}, {"Qh5xf7", "UNKNOWN COMMAND: Qh5xf7\n\n"}}},
+    {"capture mark before a missing square", {{"force"}, {"Qh4xe1", "UNKNOWN COMMAND: Qh4xe1\n\n"}}},
+    {"illegal well-formed moves",
+     {{"force"},
+      {"e2e5", "", "Illegal move: e2e5\n\n"},
+      {"e2-e4", "", "Illegal move: e2-e4\n\n"},
+      {"Nf6", "", "Illegal move: Nf6\n\n"},
+      {"Ke2", "", "Illegal move: Ke2\n\n"},
+      {"e7e5", "", "Illegal move: e7e5\n\n"},
+      {"e4"},
+      {"e4", "", "Illegal move: e4\n\n"}}},
+    {"undo takes back one move",
+     {{"force"}, {"e4"}, {"e5"}, {"undo"}, {"e5"}, {"undo"}, {"d4", "", "Illegal move: d4\n\n"}}},
+    {"remove takes back two moves",
+     {{"force"}, {"e4"}, {"e5"}, {"Nf3"}, {"remove"}, {"Nf3", "", "Illegal move: Nf3\n\n"}, {"e5"}, {"Nf3"}}},
+    {"undo without a move does nothing",
+     {{"force"}, {"undo"}, {"e5", "", "Illegal move: e5\n\n"}, {"e4"}, {"undo"}, {"undo"}, {"e4"}}},
+    {"remove with one move does nothing", {{"force"}, {"e4"}, {"remove"}, {"e5"}}},
+    {"undo does not go behind a set-up position",
+     {{"force"}, {"e4"}, {"setboard 4k3/8/8/8/8/8/8/R3K3 b - - 0 30"}, {"undo"}, {"remove"}, {"Kd7"},
+      {"remove"}, {"Ra7+"}, {"e5", "", "Illegal move: e5\n\n"}}},
+    {"game end by the opponent's move leaves the engine in force mode",
+     {{"setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"}, {"Ra8#", "1-0 {White mates}\n"}, {"undo"}, {"Kf2"},
+      {"Kf8"}}},
+    {"refused set-up positions refuse moves until a position is accepted",
+     {{"sd 1"},
+      {"setboard nonsense", "tellusererror Illegal position\n"},
+      {"go"},
+      {"e2e4", "", "Illegal move: e2e4\n\n"},
+      {"O-O", "", "Illegal move: Kg1\n"},
+      {"hello", "UNKNOWN COMMAND: hello\n\n"},
+      {"undo"},
+      {"remove"},
+      {"force"},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position\n"},
+      {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position\n"},
+      {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position\n"},
+      {"setboard", "tellusererror Illegal position\n"},
+      {"e4", "", "Illegal move: e4\n\n"},
+      {std::string("setboard ") + START_POSITION},
+      {"e4"},
+      {"setboard x", "tellusererror Illegal position\n"},
+      {"e5", "", "Illegal move: e5\n\n"},
+      {"new"},
+      {"force"},
+      {"e4"},
+      {"e5"}}},
+};
+
+TEST(Protocol, GameRecords) {
+    for (const GameCase &c : GAME_CASES) {
+        SCOPED_TRACE(c.name);
+        EngineProcess e = startQuiet();
+        for (const Step &s : c.steps) {
+            const Reply r = replyTo(e, s.line.c_str());
+            EXPECT_EQ(r.out, s.out) << "line: " << s.line;
+            EXPECT_EQ(r.err, s.err) << "line: " << s.line;
+        }
+        quitEngine(e);
+    }
+}
+
+TEST(Protocol, UnplayableFenArgumentRefusesMoves) {
+    EngineProcess e = startQuiet({"-sd", "2", "not a position"});
+    Reply r = replyTo(e, nullptr);
+    EXPECT_EQ(r.out, "tellusererror Illegal position\n");
+    r = replyTo(e, "go");
+    EXPECT_EQ(r.out, "");
+    r = replyTo(e, "e2e4");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "Illegal move: e2e4\n\n");
+    r = replyTo(e, "force");
+    r = replyTo(e, (std::string("setboard ") + START_POSITION).c_str());
+    EXPECT_EQ(r.out, "");
+    r = replyTo(e, "e2e4");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    quitEngine(e);
+}
+
+TEST(Protocol, DepthLimitStopsThinking) {
+    struct Case {
+        const char *line;
+        std::vector<int> depths;
+    };
+    // "sd10" reads from the fourth character and so sets depth 0, which still searches depth 1.
+    const Case cases[] = {{"sd 2", {1, 2}}, {"sd 4", {1, 2, 3, 4}}, {"sd10", {1}}, {"sd 1", {1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        EngineProcess e = startQuiet();
+        EXPECT_EQ(replyTo(e, c.line).out, "");
+        sendLine(e, "go");
+        const std::string think = waitForMove(e);
+        EXPECT_EQ(thinkingDepths(think), c.depths) << think;
+        EXPECT_EQ(playedMove(think).size(), 4u) << think;
+        quitEngine(e);
+    }
+}
+
+TEST(Protocol, OpponentMoveMakesTheEngineReply) {
+    EngineProcess e = startQuiet();
+    replyTo(e, "sd 2");
+    sendLine(e, "e4");
+    const std::string think = waitForMove(e);
+    EXPECT_EQ(thinkingDepths(think), std::vector<int>({1, 2}));
+    // The engine played black: its move was a black one, so now white is to move.
+    const std::string reply = playedMove(think);
+    ASSERT_EQ(reply.size(), 4u);
+    EXPECT_TRUE(reply[1] == '7' || reply[1] == '8') << reply;
+    replyTo(e, "force");
+    EXPECT_EQ(replyTo(e, "d4").err, "");
+    quitEngine(e);
+}
+
+TEST(Protocol, FenArgumentWaitsForGo) {
+    // White's only legal move is Kxa2.
+    EngineProcess e = startQuiet({"-sd", "2", "1r5k/8/8/8/8/8/r7/K7 w - - 0 1"});
+    EXPECT_EQ(replyTo(e, nullptr).out, "");
+    sendLine(e, "go");
+    const std::string think = waitForMove(e);
+    EXPECT_EQ(playedMove(think), "a1a2");
+    EXPECT_EQ(thinkingDepths(think), std::vector<int>({1, 2}));
+    quitEngine(e);
+}
+
+TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
+    EngineProcess e = startQuiet();
+    replyTo(e, "sd 1");
+    // The engine plays black; only Kxa7 is legal for it.
+    sendLine(e, "setboard k7/R7/8/8/8/8/8/KR6 b - - 0 1");
+    const std::string think = waitForMove(e);
+    EXPECT_EQ(playedMove(think), "a8a7");
+    quitEngine(e);
+}
+
+// The setting commands, called directly: which field each converts and what an unreadable field
+// leaves.
+class SettingCommands : public ::testing::Test {
+protected:
+    int saved[9];
+    void SetUp() override {
+        int *fields[] = {&movesPerControl, &baseMinutes, &incrementSecs, &maxDepth, &clockCentis,
+                         &engineSide,      &ponderOn,    &postMode,      &sideToMove};
+        for (int i = 0; i < 9; i++) saved[i] = *fields[i];
+        resetNumbers();
+    }
+    static void resetNumbers() {
+        movesPerControl = 11;
+        baseMinutes = 22;
+        incrementSecs = 7;
+        maxDepth = 9;
+        clockCentis = 444;
+    }
+    void TearDown() override {
+        int *fields[] = {&movesPerControl, &baseMinutes, &incrementSecs, &maxDepth, &clockCentis,
+                         &engineSide,      &ponderOn,    &postMode,      &sideToMove};
+        for (int i = 0; i < 9; i++) *fields[i] = saved[i];
+    }
+    static int run(const std::string &line) {
+        char buf[LINE_SIZE];
+        snprintf(buf, sizeof buf, "%s\n", line.c_str());
+        return handleCommand(buf);
+    }
+};
+
+TEST_F(SettingCommands, NumberConversions) {
+    struct Case {
+        const char *line;
+        int movesPerControl, baseMinutes, incrementSecs, maxDepth, clockCentis;
+    };
+    const Case cases[] = {
+        {"level 40 5 0", 40, 5, 0, 9, 444},
+        {"level 0 2:30 5", 0, 2, 7, 9, 444},
+        {"level 30", 30, 22, 7, 9, 444},
+        {"level x 1 2", 11, 22, 7, 9, 444},
+        {"level", 11, 22, 7, 9, 444},
+        {"level    40   5   3", 40, 5, 3, 9, 444},
+        {"level123 4 5", 23, 4, 5, 9, 444},
+        {"sd10", 11, 22, 7, 0, 444},
+        {"sd 10", 11, 22, 7, 10, 444},
+        {"sd x", 11, 22, 7, 9, 444},
+        {"sd", 11, 22, 7, 9, 444},
+        {"time 12345", 11, 22, 7, 9, 12345},
+        {"time1234", 11, 22, 7, 9, 234},
+        {"time abc", 11, 22, 7, 9, 444},
+        {"time", 11, 22, 7, 9, 444},
+        {"st 30", 11, 22, 7, 9, 444},
+        {"otim 500", 11, 22, 7, 9, 444},
+    };
+    for (const Case &c : cases) {
+        resetNumbers();
+        EXPECT_EQ(run(c.line), CMD_HANDLED) << c.line;
+        EXPECT_EQ(movesPerControl, c.movesPerControl) << c.line;
+        EXPECT_EQ(baseMinutes, c.baseMinutes) << c.line;
+        EXPECT_EQ(incrementSecs, c.incrementSecs) << c.line;
+        EXPECT_EQ(maxDepth, c.maxDepth) << c.line;
+        EXPECT_EQ(clockCentis, c.clockCentis) << c.line;
+    }
+}
+
+TEST_F(SettingCommands, SwitchesAndCodes) {
+    sideToMove = BLACK;
+    engineSide = -1;
+    EXPECT_EQ(run("go"), CMD_HANDLED);
+    EXPECT_EQ(engineSide, BLACK);
+    EXPECT_EQ(run("force"), CMD_HANDLED);
+    EXPECT_EQ(engineSide, -1);
+    EXPECT_EQ(run("hard"), CMD_HANDLED);
+    EXPECT_EQ(ponderOn, 1);
+    EXPECT_EQ(run("easy"), CMD_HANDLED);
+    EXPECT_EQ(ponderOn, 0);
+    EXPECT_EQ(run("nopost"), CMD_HANDLED);
+    EXPECT_EQ(postMode, 0);
+    EXPECT_EQ(run("post"), CMD_HANDLED);
+    EXPECT_EQ(postMode, 1);
+
+    struct Case {
+        const char *line;
+        int code;
+    };
+    const Case cases[] = {{"quit", CMD_QUIT},       {"quitting", CMD_QUIT}, {"new", CMD_NEW},
+                          {"newgame", CMD_NEW},     {"remove", CMD_REMOVE}, {"ping 1", CMD_NOT_COMMAND},
+                          {"?", CMD_NOT_COMMAND},   {"white", CMD_NOT_COMMAND}, {"e2e4", CMD_NOT_COMMAND},
+                          {"draw", CMD_HANDLED},    {"name x", CMD_HANDLED},    {"", CMD_NOT_COMMAND}};
+    for (const Case &c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;
+}
+
+} // namespace
