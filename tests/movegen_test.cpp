@@ -1,0 +1,331 @@
+// Move registration, the full generator and the check-evasion generator: the order of the lists,
+// the result codes and the legality cases that perft counts cannot tell apart.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+
+// The tables are filled once per process; squareBit[63] is zero until then.
+[[maybe_unused]] static const bool movegenTablesReady = [] {
+    if (!squareBit[63]) initAllTables();
+    return true;
+}();
+
+static Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+static Bitboard squares(const char *names) {
+    Bitboard b = 0;
+    std::istringstream in(names);
+    std::string s;
+    while (in >> s) b |= squareBit[sq(s.c_str())];
+    return b;
+}
+
+static std::string text(Move m) {
+    char buf[6];
+    return moveText(m, buf);
+}
+
+static std::string joined(const Move *list, int count) {
+    std::string s;
+    for (int i = 0; i < count; i++) s += (i ? " " : "") + text(list[i]);
+    return s;
+}
+
+struct Generated {
+    int result;
+    std::string moves;
+};
+
+// Loads the position, generates the side to move's list into the given row and checks that the
+// Board is exactly as before.
+static Generated generate(const char *fen, int ply = 0) {
+    loadFen(fen);
+    Bitboard kinds[8], sides[2] = {sideMask[0], sideMask[1]};
+    memcpy(kinds, kindMask, sizeof kinds);
+    const uint64_t key = positionKey;
+    const int flags = stateFlags;
+    const int side = sideToMove;
+    Generated g;
+    g.result = genMoves(checkersOf(kingSquare[side], side), side, ply);
+    g.moves = joined(moveList[ply], moveCount[ply]);
+    EXPECT_EQ(memcmp(kinds, kindMask, sizeof kinds), 0) << fen;
+    EXPECT_EQ(sides[0], sideMask[0]) << fen;
+    EXPECT_EQ(sides[1], sideMask[1]) << fen;
+    EXPECT_EQ(key, positionKey) << fen;
+    EXPECT_EQ(flags, stateFlags) << fen;
+    return g;
+}
+
+// The generated Move with this text, or 0.
+static Move findMove(const char *fen, const std::string &move) {
+    generate(fen);
+    for (int i = 0; i < moveCount[0]; i++)
+        if (text(moveList[0][i]) == move) return moveList[0][i];
+    return 0;
+}
+
+struct ListCase {
+    const char *name;
+    const char *fen;
+    int result;
+    const char *moves; // the whole list, in order
+};
+
+static const ListCase listCases[] = {
+    {"start position", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 0,
+     "a2a3 a2a4 b2b3 b2b4 c2c3 c2c4 d2d3 d2d4 e2e3 e2e4 f2f3 f2f4 g2g3 g2g4 h2h3 h2h4 b1a3 b1c3 g1f3 g1h3"},
+    {"black double steps come before single steps", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", 0,
+     "a7a5 a7a6 b7b5 b7b6 c7c5 c7c6 d7d5 d7d6 e7e5 e7e6 f7f5 f7f6 g7g5 g7g6 h7h5 h7h6 b8a6 b8c6 g8f6 g8h6"},
+    {"promotion by capture before promotion by push", "3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", 0,
+     "a1b1 a1a2 a1b2 e7d8q e7d8n e7d8r e7d8b e7e8q e7e8n e7e8r e7e8b"},
+    {"a capture on a high square before quiet moves on low squares", "7k/8/4p3/8/3N4/8/8/K7 w - - 0 1", 0,
+     "a1b1 a1a2 a1b2 d4e6 d4c2 d4e2 d4b3 d4f3 d4b5 d4f5 d4c6"},
+    {"king, pawns, pinned pawns, knights, rooks with castling, queens, pinned sliders",
+     "4r2k/8/8/8/3N3b/1Q4B1/4P2P/R3K2R w KQ - 0 1", 0,
+     "e1d1 e1f1 e1d2 e1f2 h2h3 e2e3 e2e4 d4c2 d4f3 d4b5 d4f5 d4c6 d4e6 "
+     "a1b1 a1c1 a1d1 a1a2 a1a3 a1a4 a1a5 a1a6 a1a7 a1a8 e1c1 h1f1 h1g1 e1g1 "
+     "b3b1 b3d1 b3a2 b3b2 b3c2 b3a3 b3c3 b3d3 b3e3 b3f3 b3a4 b3b4 b3c4 b3b5 b3d5 b3b6 b3e6 b3b7 b3f7 b3b8 b3g8 "
+     "g3h4 g3f2"},
+    {"black castles after the moves of each corner rook", "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", 0,
+     "e8d7 e8e7 e8f7 e8d8 e8f8 a8a1 a8a2 a8a3 a8a4 a8a5 a8a6 a8a7 a8b8 a8c8 a8d8 e8c8 "
+     "h8h1 h8h2 h8h3 h8h4 h8h5 h8h6 h8h7 h8f8 h8g8 e8g8"},
+    {"en passant refused when it empties the rank between rook and king", "7k/8/8/KpP4r/8/8/8/8 w - b6 0 2", 0,
+     "a5b5 a5b4 a5a6 a5b6 c5c6"},
+    {"en passant allowed with the rook off the rank", "7k/8/7r/KpP5/8/8/8/8 w - b6 0 2", 0, "a5b5 a5b4 c5b6 c5c6"},
+    {"rook pinned on a file moves along it up to the pinner", "4r2k/8/8/8/4R3/8/8/4K3 w - - 0 1", 0,
+     "e1d1 e1f1 e1d2 e1e2 e1f2 e4e8 e4e2 e4e3 e4e5 e4e6 e4e7"},
+    {"pinned knight and rank-pinned bishop stay, diagonal-pinned queen moves on its diagonal",
+     "4r2k/8/8/8/7b/8/4NQ2/r1B1K3 w - - 0 1", 0, "e1d1 e1f1 e1d2 f2h4 f2g3"},
+    {"squares next to the enemy king are not offered", "8/8/8/3k4/8/3K4/8/8 w - - 0 1", 0,
+     "d3c2 d3d2 d3e2 d3c3 d3e3"},
+    {"stalemate", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, ""},
+    {"checkmate", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", 1, ""},
+    {"double check allows king moves only", "4r2k/8/8/8/8/R2n4/8/4K3 w - - 0 1", 2, "e1d1 e1f1 e1d2"},
+    {"king cannot step back along the checking rank", "8/8/8/8/8/1N6/8/r3K2k w - - 0 1", 1,
+     "e1d2 e1e2 e1f2 b3a1 b3c1"},
+    {"knight check: king moves and captures of the knight only", "4k3/8/8/8/8/3n4/8/1B2K3 w - - 0 1", 1,
+     "e1d1 e1f1 e1d2 e1e2 b1d3"},
+    {"checking pawn taken normally and en passant", "4k3/8/8/3pP3/4K3/2N5/8/8 w - d6 0 2", 1,
+     "e4d5 e4d3 e4e3 e4f3 e4d4 e4f4 e4f5 c3d5 e5d6"},
+    {"checking rook taken and blocked by promotions", "3r3K/4P3/8/8/8/8/8/k7 w - - 0 1", 1,
+     "h8g7 h8h7 e7d8q e7d8n e7d8r e7d8b e7e8q e7e8n e7e8r e7e8b"},
+    {"check along the long diagonal blocked on every square", "k6q/8/6P1/8/8/8/3P4/K2N1R2 w - - 0 1", 1,
+     "a1b1 a1a2 d1b2 d1c3 d2d4 f1f6 g6g7"},
+    {"pawn on e3 blocks a rank check with e3-e4", "k7/8/8/8/K6r/4P3/8/8 w - - 0 1", 1, "a4a3 a4b3 a4a5 a4b5 e3e4"},
+    {"pawn on e2 blocks a rank check with e2-e4", "k7/8/8/8/K6r/8/4P3/8 w - - 0 1", 1, "a4a3 a4b3 a4a5 a4b5 e2e4"},
+    {"pawn on e2 cannot jump an occupied e3", "k7/8/8/8/K6r/4p3/4P3/8 w - - 0 1", 1, "a4a3 a4b3 a4a5 a4b5"},
+    {"black double step blocks a rank check", "8/4p3/8/k6R/8/8/8/K7 b - - 0 1", 1, "a5a4 a5b4 a5a6 a5b6 e7e5"},
+    {"pinned rook neither blocks nor is offered", "4r2k/8/8/8/1b6/8/4R3/1N2K3 w - - 0 1", 1,
+     "e1d1 e1f1 e1f2 b1d2 b1c3"},
+    {"pinned bishop does not take the checking knight", "4r2k/8/8/8/8/3n4/4B3/4K3 w - - 0 1", 1, "e1d1 e1f1 e1d2"},
+    {"evasion order: king, captures of the checker, then blocks per square",
+     "7k/8/8/n4N2/K6r/2P1P1P1/3N1P2/8 w - - 0 1", 1,
+     "a4a5 a4a3 a4b5 g3h4 f5h4 d2c4 c3c4 f5d4 d2e4 e3e4 f2f4 g3g4"},
+};
+
+TEST(MoveGenerator, ListsMovesInGenerationOrderWithResult) {
+    for (const ListCase &c : listCases) {
+        const Generated g = generate(c.fen);
+        EXPECT_EQ(g.moves, c.moves) << c.name << ": " << c.fen;
+        EXPECT_EQ(g.result, c.result) << c.name << ": " << c.fen;
+    }
+}
+
+TEST(MoveGenerator, RowSelectsStorageOnly) {
+    const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+    const Generated root = generate(fen, 0);
+    moveCount[0] = 0;
+    for (int ply : {1, 37, 63}) {
+        const Generated g = generate(fen, ply);
+        EXPECT_EQ(g.moves, root.moves) << "row " << ply;
+        EXPECT_EQ(moveCount[0], 0) << "row " << ply;
+    }
+    EXPECT_EQ(moveCount[63], 48);
+}
+
+struct PresenceCase {
+    const char *name;
+    const char *fen;
+    const char *move;
+    bool generated;
+};
+
+static const PresenceCase presenceCases[] = {
+    {"king side, free and safe", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},
+    {"king side, f1 attacked", "4kr2/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
+    {"king side, g1 attacked", "4k1r1/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", false},
+    {"king side, f1 occupied", "4k3/8/8/8/8/8/8/4KB1R w K - 0 1", "e1g1", false},
+    {"king side, g1 occupied", "4k3/8/8/8/8/8/8/4K1NR w K - 0 1", "e1g1", false},
+    {"king side, only the rook attacked", "4k2r/8/8/8/8/8/8/4K2R w K - 0 1", "e1g1", true},
+    {"king side, no right", "4k3/8/8/8/8/8/8/4K2R w Q - 0 1", "e1g1", false},
+    {"queen side, only b1 attacked", "1r2k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", true},
+    {"queen side, b1 occupied", "4k3/8/8/8/8/8/8/RN2K3 w Q - 0 1", "e1c1", false},
+    {"queen side, c1 attacked", "2r1k3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", false},
+    {"queen side, d1 attacked", "3rk3/8/8/8/8/8/8/R3K3 w Q - 0 1", "e1c1", false},
+    {"black king side, g8 attacked", "r3k2r/8/8/8/8/8/8/4K1R1 b kq - 0 1", "e8g8", false},
+    {"black queen side, only b8 attacked", "r3k2r/8/8/8/8/8/8/1R2K3 b kq - 0 1", "e8c8", true},
+    {"no castling out of check", "r3k2r/8/8/8/8/8/8/4R1K1 b kq - 0 1", "e8g8", false},
+    {"pinned pawn pushes along its file", "4r2k/8/8/8/8/8/4P3/4K3 w - - 0 1", "e2e4", true},
+    {"rank-pinned pawn does not push", "7k/8/8/8/8/8/K2P3r/8 w - - 0 1", "d2d3", false},
+    {"diagonal-pinned pawn takes its pinner", "7k/8/8/8/8/2b5/3P4/4K3 w - - 0 1", "d2c3", true},
+    {"diagonal-pinned pawn does not push", "7k/8/8/8/8/2b5/3P4/4K3 w - - 0 1", "d2d3", false},
+    {"diagonal-pinned pawn takes en passant along the pin", "1b5k/8/8/3pP3/8/8/7K/8 w - d6 0 2", "e5d6", true},
+    {"diagonal-pinned pawn does not push", "1b5k/8/8/3pP3/8/8/7K/8 w - d6 0 2", "e5e6", false},
+    {"pawn pinned on the other diagonal takes its pinner", "7k/8/5b2/4P3/8/8/1K6/8 w - - 0 1", "e5f6", true},
+    {"diagonal-pinned pawn does not take off the pin line", "7k/6b1/3n4/4P3/8/8/1K6/8 w - - 0 1", "e5d6", false},
+    {"king does not take a defended piece", "7k/8/8/8/8/3r4/3r4/4K3 w - - 0 1", "e1d2", false},
+    {"king takes an undefended piece", "7k/8/8/8/8/8/3r4/4K3 w - - 0 1", "e1d2", true},
+    {"king does not take a defended checker", "7k/8/8/8/8/4r3/4r3/4K3 w - - 0 1", "e1e2", false},
+    {"king takes an undefended checker", "7k/8/8/8/8/8/4r3/4K3 w - - 0 1", "e1e2", true},
+};
+
+TEST(MoveGenerator, OffersOnlyLegalSpecialMoves) {
+    for (const PresenceCase &c : presenceCases)
+        EXPECT_EQ(findMove(c.fen, c.move) != 0, c.generated) << c.name << ": " << c.fen << " " << c.move;
+}
+
+TEST(MoveGenerator, MarksCapturedKinds) {
+    struct Case {
+        const char *fen;
+        const char *move;
+        int captured;
+    };
+    static const Case cases[] = {
+        {"7k/8/7r/KpP5/8/8/8/8 w - b6 0 2", "c5b6", EP_CAPTURE},
+        {"4k3/8/8/3pP3/4K3/2N5/8/8 w - d6 0 2", "e5d6", EP_CAPTURE},
+        {"4k3/8/8/3pP3/4K3/2N5/8/8 w - d6 0 2", "c3d5", PAWN},
+        {"4k3/8/8/3pP3/4K3/2N5/8/8 w - d6 0 2", "e4d5", PAWN},
+        {"3r3K/4P3/8/8/8/8/8/k7 w - - 0 1", "e7d8n", ROOK},
+        {"3r3K/4P3/8/8/8/8/8/k7 w - - 0 1", "e7e8q", NO_PIECE},
+        {"7k/8/8/8/8/8/1p6/R5K1 b - - 0 1", "b2a1q", ROOK},
+        {"4r2k/8/8/8/7b/8/4NQ2/r1B1K3 w - - 0 1", "f2h4", BISHOP},
+    };
+    for (const Case &c : cases) {
+        const Move m = findMove(c.fen, c.move);
+        ASSERT_NE(m, 0u) << c.fen << " " << c.move;
+        EXPECT_EQ(moveCaptured(m), c.captured) << c.fen << " " << c.move;
+    }
+}
+
+TEST(MoveGenerator, EnPassantRankTest) {
+    struct Case {
+        const char *fen;
+        const char *pawn;
+        bool exposes;
+    };
+    static const Case cases[] = {
+        {"7k/8/8/KpP4r/8/8/8/8 w - b6 0 2", "c5", true},
+        {"7k/8/7r/KpP5/8/8/8/8 w - b6 0 2", "c5", false},
+        {"7k/8/8/r1pP2K1/8/8/8/8 w - c6 0 2", "d5", true},
+        {"7k/8/8/KNpP3r/8/8/8/8 w - c6 0 2", "d5", false},
+        {"7k/8/8/KpP4b/8/8/8/8 w - b6 0 2", "c5", false},
+        {"7k/8/8/KpP4q/8/8/8/8 w - b6 0 2", "c5", true},
+        {"7k/8/8/KpP4R/8/8/8/8 w - b6 0 2", "c5", false},
+        {"8/8/8/8/R3Pp1k/8/8/K7 b - e3 0 1", "f4", true},
+        {"8/8/8/8/R2NPp1k/8/8/K7 b - e3 0 1", "f4", false},
+    };
+    for (const Case &c : cases) {
+        loadFen(c.fen);
+        const int side = sideToMove;
+        const int ep = stateFlags & EP_BITS;
+        ASSERT_NE(ep, 0) << c.fen;
+        const Bitboard before = sideMask[side ^ 1];
+        EXPECT_EQ(epExposesKing(sq(c.pawn), ep, side, kingSquare[side]), c.exposes) << c.fen;
+        EXPECT_EQ(sideMask[side ^ 1], before) << c.fen;
+        // The generator follows the same test.
+        char move[5] = {c.pawn[0], c.pawn[1], (char)('a' + (ep & 7)), (char)('1' + (ep >> 3)), 0};
+        EXPECT_EQ(findMove(c.fen, move) != 0, !c.exposes) << c.fen << " " << move;
+    }
+}
+
+// The registration functions write into a row filled with this, so stray writes show.
+const Move UNTOUCHED = 0xFFFFFFFFu;
+
+// One black piece of each kind: pawn f3, queen d5, bishop c6, knight b7, rook a8, king e8; e6 empty.
+static void setUpRegistration(Move *list, const char *fen = "r3k3/1n6/2b5/3q4/8/5p2/8/4K3 w - - 0 1") {
+    loadFen(fen);
+    for (int i = 0; i < MOVE_LIST_SIZE; i++) list[i] = UNTOUCHED;
+}
+
+TEST(Registration, AddMovesAppendsCapturesThenQuietsWithCapturedKinds) {
+    Move list[MOVE_LIST_SIZE];
+    setUpRegistration(list);
+    const Move base = sq("d1") | QUEEN << 15;
+    int count = 3;
+    addMoves(base, squares("a8 b7 c6 d5 e6 f3 e8"), squares("a1 b1"), list, count);
+    ASSERT_EQ(count, 12);
+    const struct {
+        const char *to;
+        int captured;
+    } expected[] = {{"f3", PAWN}, {"d5", QUEEN}, {"c6", BISHOP}, {"e6", EP_CAPTURE}, {"b7", KNIGHT},
+                    {"a8", ROOK}, {"e8", KING},  {"a1", 0},      {"b1", 0}};
+    for (int i = 0; i < 9; i++)
+        EXPECT_EQ(list[3 + i], base | sq(expected[i].to) << 6 | (Move)expected[i].captured << 19) << i;
+    EXPECT_EQ(list[0], UNTOUCHED);
+    EXPECT_EQ(list[12], UNTOUCHED);
+}
+
+TEST(Registration, EmptySetsAppendNothing) {
+    Move list[MOVE_LIST_SIZE];
+    setUpRegistration(list);
+    int count = 5;
+    addMoves(sq("d1") | QUEEN << 15, 0, 0, list, count);
+    addTargetMoves(sq("e1") | KING << 15, 0, 0, list, count, WHITE);
+    addCaptures(sq("d1") | QUEEN << 15, 0, list, count);
+    addPromotions(sq("e7"), WHITE, 0, 0, list, count);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(list[5], UNTOUCHED);
+}
+
+TEST(Registration, AddCapturesTakesKindsFromTheBoard) {
+    Move list[MOVE_LIST_SIZE];
+    setUpRegistration(list);
+    const Move base = sq("h2") | BISHOP << 15 | 1u << 18;
+    int count = 0;
+    addCaptures(base, squares("b7 f3 d5"), list, count);
+    ASSERT_EQ(count, 3);
+    EXPECT_EQ(list[0], base | sq("f3") << 6 | (Move)PAWN << 19);
+    EXPECT_EQ(list[1], base | sq("d5") << 6 | (Move)QUEEN << 19);
+    EXPECT_EQ(list[2], base | sq("b7") << 6 | (Move)KNIGHT << 19);
+}
+
+TEST(Registration, AddPromotionsAppendsFourKindsPerTarget) {
+    Move list[MOVE_LIST_SIZE];
+    setUpRegistration(list, "r2rk3/4P3/8/8/8/8/1p6/R3K3 w - - 0 1");
+    int count = 0;
+    addPromotions(sq("e7"), WHITE, squares("d8"), squares("e8"), list, count);
+    ASSERT_EQ(count, 8);
+    const Move white = sq("e7") | PAWN << 15;
+    const int kinds[4] = {QUEEN, KNIGHT, ROOK, BISHOP};
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(list[i], white | sq("d8") << 6 | (Move)kinds[i] << 12 | (Move)ROOK << 19) << i;
+        EXPECT_EQ(list[4 + i], white | sq("e8") << 6 | (Move)kinds[i] << 12) << i;
+    }
+    addPromotions(sq("b2"), BLACK, squares("a1"), squares("b1"), list, count);
+    ASSERT_EQ(count, 16);
+    const Move black = sq("b2") | PAWN << 15 | 1u << 18;
+    for (int i = 0; i < 4; i++) {
+        EXPECT_EQ(list[8 + i], black | sq("a1") << 6 | (Move)kinds[i] << 12 | (Move)ROOK << 19) << i;
+        EXPECT_EQ(list[12 + i], black | sq("b1") << 6 | (Move)kinds[i] << 12) << i;
+    }
+}
+
+TEST(Registration, AddTargetMovesDropsAttackedTargetsAndGoesOn) {
+    // Black rook d1 undefended, black pawn d2 defended by the knight on e4, which also covers f2.
+    Move list[MOVE_LIST_SIZE];
+    setUpRegistration(list, "7k/8/8/8/4n3/8/3p4/3rK3 w - - 0 1");
+    const Move base = sq("e1") | KING << 15;
+    int count = 0;
+    addTargetMoves(base, squares("d1 d2"), squares("e2 f1 f2"), list, count, WHITE);
+    ASSERT_EQ(count, 3) << joined(list, count);
+    EXPECT_EQ(list[0], base | sq("d1") << 6 | (Move)ROOK << 19);
+    EXPECT_EQ(list[1], base | sq("f1") << 6);
+    EXPECT_EQ(list[2], base | sq("e2") << 6);
+}
