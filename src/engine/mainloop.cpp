@@ -80,7 +80,6 @@ int engineMain(int argc, char **argv) {
             return 0;
         } else if (lastCode == CMD_NEW) {
             loadBook();
-            positionRefused = 0;
             if (analyzeMode) engineSide = sideToMove;
         } else if (lastCode == CMD_REMOVE) {
             if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {

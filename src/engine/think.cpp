@@ -45,7 +45,8 @@ static void printThinkingLine(uint64_t elapsed) {
     printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
            (unsigned long)(uint32_t)(nodeCount + qNodeCount));
     char buf[6];
-    if (pondering && ponderMove) printf("(%s) ", moveText(ponderMove, buf));
+    // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
+    if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
     for (int j = 0; j < pvLength[0]; j++) printf("%s ", moveText(pvMoves[0][j], buf));
     putchar('\n');
 }

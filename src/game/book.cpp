@@ -74,6 +74,8 @@ static void readBookGame(const char *line, int g) {
 }
 
 void loadBook() {
+    // The book's games are played from the initial position, which also ends a refused one.
+    positionRefused = 0;
     FILE *file = fopen(BOOK_FILE, "r");
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;

@@ -100,6 +100,7 @@ void drain(EngineProcess &e, int ms) {
 }
 
 int waitExit(EngineProcess &e, int timeoutMs) {
+    if (e.pid < 0) return e.exitCode;
     long long end = nowMs() + timeoutMs;
     for (;;) {
         int status;
@@ -108,11 +109,15 @@ int waitExit(EngineProcess &e, int timeoutMs) {
             drain(e, 50);
             if (e.toEngine >= 0) close(e.toEngine);
             e.toEngine = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            e.pid = -1;
+            e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return e.exitCode;
         }
         if (nowMs() > end) {
             kill(e.pid, SIGKILL);
             waitpid(e.pid, &status, 0);
+            e.pid = -1;
+            e.exitCode = -1;
             return -1;
         }
         readSome(e, 20);

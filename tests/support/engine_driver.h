@@ -11,6 +11,7 @@ struct EngineProcess {
     std::string out;     // everything read from standard output so far
     std::string err;     // everything read from standard error so far
     size_t consumed = 0; // position in out up to which waitFor has matched
+    int exitCode = -1;   // once reaped (pid is then -1)
 };
 
 // Starts the binary in workDir with the given extra arguments.
