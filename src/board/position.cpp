@@ -1,4 +1,5 @@
 #include "board/position.h"
+#include "board/attacks.h"
 #include <cstdio>
 #include <cstring>
 #include "game/book.h"
@@ -49,6 +50,20 @@ static void splitFen(const char *fen, FenFields &f) {
     f.fullMove = 1;
     f.fieldsRead = sscanf(fen, "%135s %c %15s %15s %d %d", f.placement, &f.sideLetter, f.castling, f.enPassant,
                           &f.clock, &f.fullMove);
+}
+
+// With the double-stepped pawn back on its start square, would the king of the side to move be
+// attacked? Then the step cannot have been the last move, and its en-passant capture could be
+// illegal in ways the generator does not test.
+static bool epKingWasAttacked(int pawnSquare, int startSquare) {
+    const Bitboard step = squareBit[pawnSquare] | squareBit[startSquare];
+    const int mover = sideToMove ^ 1;
+    sideMask[mover] ^= step;
+    kindMask[PAWN] ^= step;
+    const bool attacked = (kindMask[KING] & sideMask[sideToMove]) && isSquareAttacked(kingSquare[sideToMove], sideToMove);
+    sideMask[mover] ^= step;
+    kindMask[PAWN] ^= step;
+    return attacked;
 }
 
 void loadFen(const char *fen) {
@@ -112,7 +127,7 @@ void loadFen(const char *fen) {
         int startSquare = sideToMove == WHITE ? e + 8 : e - 8;
         Bitboard occ = sideMask[WHITE] | sideMask[BLACK];
         if ((e >> 3) == passedRank && !(occ & squareBit[e]) && !(occ & squareBit[startSquare]) &&
-            (kindMask[PAWN] & sideMask[mover] & squareBit[pawnSquare]))
+            (kindMask[PAWN] & sideMask[mover] & squareBit[pawnSquare]) && !epKingWasAttacked(pawnSquare, startSquare))
             stateFlags |= e;
     }
 
@@ -248,3 +263,14 @@ static bool checkFen(const char *fen, bool strict) {
 
 bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }
 bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }
+
+void renumberGameRecord() {
+    const int shift = RENUMBER_SHIFT;
+    const int idx = plyCounter & PLY_MASK;
+    for (int i = shift; i <= idx; i++) {
+        undoStack[i - shift] = undoStack[i] - (UndoWord)shift;
+        repetitionKeys[i - shift] = repetitionKeys[i];
+    }
+    plyCounter -= shift;
+    setupPly = setupPly > shift ? setupPly - shift : 0;
+}

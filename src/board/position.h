@@ -33,6 +33,12 @@ inline uint64_t fullKeyOf(int side) { return positionKey ^ zobristTable[(side <<
 
 void loadFen(const char *fen);
 
+// A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last
+// positions for the repetition test and their undo words; older moves can no longer be taken back.
+const int RENUMBER_AT = UNDO_STACK_SIZE - 64;
+const int RENUMBER_SHIFT = 512;
+void renumberGameRecord();
+
 // True when the FEN is well formed and a position the engine can play safely: one king per side,
 // the side not to move not in check, at most 16 pieces and 8 pawns per side, no more
 // promoted pieces than missing pawns, a clock of at most 100 and a ply index with 64 plies of room below 1024.

@@ -28,12 +28,12 @@ uint64_t nowMillis() {
     return (uint64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
 }
 
-int movesToGoFor(int plyIndexValue, int perControl) {
-    if (perControl > 0) return perControl + 1 - ((plyIndexValue / 2) % perControl);
+int64_t movesToGoFor(int plyIndexValue, int perControl) {
+    if (perControl > 0) return (int64_t)perControl + 1 - ((plyIndexValue / 2) % perControl);
     return 32;
 }
 
-void computeLimits(int clock, int movesToGo, int increment) {
+void computeLimits(int clock, int64_t movesToGo, int increment) {
     // A clock at or below zero counts as zero.
     const uint64_t c = clock > 0 ? (uint64_t)clock : 0;
     const uint64_t inc = increment > 0 ? (uint64_t)increment : 0;

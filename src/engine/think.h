@@ -13,7 +13,7 @@ extern uint64_t nodeCount;
 extern uint64_t qNodeCount;
 
 uint64_t nowMillis();
-int movesToGoFor(int plyIndexValue, int perControl);
+int64_t movesToGoFor(int plyIndexValue, int perControl);
 // Sets softLimit and hardLimit from a clock, moves to go and increment.
-void computeLimits(int clock, int movesToGo, int increment);
+void computeLimits(int clock, int64_t movesToGo, int increment);
 int think();

@@ -93,6 +93,8 @@ void loadBook() {
                 g++;
             }
         }
+        // Tags after the last game name no game.
+        if (g < BOOK_GAMES) bookSide[g] = 2;
         fclose(file);
     }
     loadFen(START_FEN);

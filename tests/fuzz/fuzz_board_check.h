@@ -1,0 +1,167 @@
+// Shared by the fuzz targets: the Board's invariants, a snapshot of the Board to compare against,
+// and quieting the engine's own output while keeping the fuzzer's (and the sanitizers') reports.
+#pragma once
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include "board/makemove.h"
+#include "board/position.h"
+#include "game/notation.h"
+
+// Sanitizer findings end the run instead of scrolling past (the build does not make UBSan fatal).
+extern "C" const char *__ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
+
+static FILE *fuzzLog = nullptr;
+
+// The engine writes protocol lines to stdout and refusals to stderr; both go to /dev/null. The
+// fuzzer and the sanitizers keep the real standard error (fd 2), which fuzzLog also writes to.
+static inline void silenceEngineOutput() {
+    fuzzLog = stderr;
+    if (!freopen("/dev/null", "w", stdout)) abort();
+    FILE *devNull = fopen("/dev/null", "w");
+    if (!devNull) abort();
+    stderr = devNull;
+}
+
+struct BoardSnapshot {
+    Bitboard kinds[8];
+    Bitboard sides[2];
+    int kings[2];
+    uint64_t key;
+    int flags;
+    int ply;
+    int materialSum;
+    int toMove;
+    int setup;
+};
+
+static inline BoardSnapshot takeSnapshot() {
+    BoardSnapshot s;
+    memset(&s, 0, sizeof s);
+    memcpy(s.kinds, kindMask, sizeof s.kinds);
+    memcpy(s.sides, sideMask, sizeof s.sides);
+    s.kings[0] = kingSquare[0];
+    s.kings[1] = kingSquare[1];
+    s.key = positionKey;
+    s.flags = stateFlags;
+    s.ply = plyCounter;
+    s.materialSum = material;
+    s.toMove = sideToMove;
+    s.setup = setupPly;
+    return s;
+}
+
+static inline bool sameBoard(const BoardSnapshot &a, const BoardSnapshot &b) {
+    return memcmp(a.kinds, b.kinds, sizeof a.kinds) == 0 && memcmp(a.sides, b.sides, sizeof a.sides) == 0 &&
+           a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.key == b.key && a.flags == b.flags &&
+           a.ply == b.ply && a.materialSum == b.materialSum && a.toMove == b.toMove && a.setup == b.setup;
+}
+
+static inline void dumpBoard() {
+    static const char letters[] = ".PNK.BRQ";
+    for (int rank = 7; rank >= 0; rank--) {
+        fputs("  ", fuzzLog);
+        for (int file = 0; file < 8; file++) {
+            int s = rank * 8 + file;
+            char c = '.';
+            for (int k = 0; k < 8; k++)
+                if (kindMask[k] & squareBit[s]) c = letters[k];
+            if (sideMask[BLACK] & squareBit[s]) c = (char)(c - 'A' + 'a');
+            if (!((sideMask[WHITE] | sideMask[BLACK]) & squareBit[s]) && c != '.') c = '?';
+            fputc(c, fuzzLog);
+        }
+        fputc('\n', fuzzLog);
+    }
+    fprintf(fuzzLog, "  sideToMove %d stateFlags 0x%x plyCounter %d (ply index %d, clock %d) setupPly %d material %d\n",
+            sideToMove, stateFlags, plyCounter, plyCounter & PLY_MASK, plyCounter >> 10, setupPly, material);
+    fprintf(fuzzLog, "  kingSquare %d %d positionKey %016llx\n", kingSquare[0], kingSquare[1],
+            (unsigned long long)positionKey);
+}
+
+static inline void fuzzFail(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    fputs("\n*** fuzz check failed: ", fuzzLog);
+    vfprintf(fuzzLog, format, args);
+    fputc('\n', fuzzLog);
+    va_end(args);
+    dumpBoard();
+    fflush(fuzzLog);
+    abort();
+}
+
+// Returns what is wrong with the Board, or nullptr. toMove is the side to move (the search does
+// not keep sideToMove up to date, so callers name it).
+static inline const char *boardProblem(int toMove) {
+    if (kindMask[NO_PIECE] || kindMask[EP_CAPTURE]) return "kindMask of NO_PIECE or EP_CAPTURE not empty";
+    if (sideMask[WHITE] & sideMask[BLACK]) return "side masks overlap";
+    static const int kinds[6] = {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN};
+    Bitboard all = 0;
+    for (int i = 0; i < 6; i++) {
+        if (all & kindMask[kinds[i]]) return "kind masks overlap";
+        all |= kindMask[kinds[i]];
+    }
+    if (all != (sideMask[WHITE] | sideMask[BLACK])) return "union of side masks differs from union of kind masks";
+    for (int s = 0; s < 2; s++) {
+        if (kingSquare[s] < 0 || kingSquare[s] > 63) return "kingSquare off the board";
+        if ((kindMask[KING] & sideMask[s]) != squareBit[kingSquare[s]]) return "kingSquare is not the side's one king";
+    }
+    uint64_t key = 0;
+    int sum = 0;
+    for (int s = 0; s < 64; s++) {
+        if (!(all & squareBit[s])) continue;
+        int side = (sideMask[BLACK] & squareBit[s]) ? BLACK : WHITE;
+        int kind = 0;
+        for (int i = 0; i < 6; i++)
+            if (kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
+        key ^= zobristTable[s | kind << 6 | side << 9];
+        sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
+    }
+    if (key != positionKey) return "positionKey differs from the xor of the piece keys";
+    if (sum != material) return "material differs from the sum of pieceValue";
+    if (toMove != WHITE && toMove != BLACK) return "side to move is neither side";
+    if (stateFlags & ~(EP_BITS | CASTLE_BITS)) return "stateFlags has bits beyond the ten used";
+    // Castling rights only with king and rook at home: the generator trusts them.
+    static const int rightBit[4] = {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ};
+    static const int rightKing[4] = {4, 4, 60, 60};
+    static const int rightRook[4] = {7, 0, 63, 56};
+    for (int i = 0; i < 4; i++) {
+        if (!(stateFlags & rightBit[i])) continue;
+        int side = i < 2 ? WHITE : BLACK;
+        if (!(kindMask[KING] & sideMask[side] & squareBit[rightKing[i]]) ||
+            !(kindMask[ROOK] & sideMask[side] & squareBit[rightRook[i]]))
+            return "castling right without king and rook at home";
+    }
+    // An en-passant square lies behind a pawn of the side not to move that has just stepped two.
+    if (int ep = stateFlags & EP_BITS) {
+        int passedRank = toMove == WHITE ? 5 : 2;
+        int pawnSquare = toMove == WHITE ? ep - 8 : ep + 8;
+        if ((ep >> 3) != passedRank || (all & squareBit[ep]) ||
+            !(kindMask[PAWN] & sideMask[toMove ^ 1] & squareBit[pawnSquare]))
+            return "en-passant square without the pawn that passed it";
+    }
+    if (plyCounter < 0 || (plyCounter >> 10) >= 128) return "fifty-move clock outside 0..127";
+    if ((plyCounter & PLY_MASK) < setupPly) return "ply index below the ply index of the set-up position (wrapped)";
+    return nullptr;
+}
+
+static inline void checkBoard(int toMove, const char *where) {
+    if (const char *problem = boardProblem(toMove)) fuzzFail("%s: %s", where, problem);
+}
+
+static inline bool inMoveList(Move m, const Move *list, int count) {
+    for (int i = 0; i < count; i++)
+        if (list[i] == m) return true;
+    return false;
+}
+
+// Makes a fresh directory under $TMPDIR (or /tmp) and makes it the working directory, where the
+// book loader looks for its file.
+static inline bool enterTempDir(const char *target) {
+    const char *base = getenv("TMPDIR");
+    char dir[512];
+    snprintf(dir, sizeof dir, "%s/kestrova-%s-XXXXXX", base && *base ? base : "/tmp", target);
+    return mkdtemp(dir) && chdir(dir) == 0;
+}
