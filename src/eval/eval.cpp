@@ -3,10 +3,18 @@
 
 int evalCount;
 
+// Population counts dominate the evaluation. Where the baseline instruction set lacks popcnt, the
+// evaluation gets a popcnt clone picked at load time (plain form: the one baseline build).
+#if defined(__x86_64__) && !defined(__POPCNT__)
+#define EVAL_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define EVAL_CLONES
+#endif
+
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
-int evalSide(int s, int &phaseWeight) {
+EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
     const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];

@@ -1,0 +1,491 @@
+// The hash tables, the static exchange, the capture search, the alpha-beta search and the time
+// budget of a think.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "engine/think.h"
+#include "eval/eval.h"
+#include "game/gamemove.h"
+#include "movegen/generator.h"
+#include "search/hashtable.h"
+#include "search/search.h"
+
+namespace {
+
+Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+std::string moveName(Move m) {
+    std::string s;
+    s += (char)('a' + (moveFrom(m) & 7));
+    s += (char)('1' + (moveFrom(m) >> 3));
+    s += (char)('a' + (moveTo(m) & 7));
+    s += (char)('1' + (moveTo(m) >> 3));
+    if (movePromotion(m)) s += "*pnk.brq"[movePromotion(m)];
+    return s;
+}
+
+// The legal move of the side to move with this coordinate text, or 0.
+Move findMove(const char *text) {
+    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
+    for (int i = 0; i < moveCount[0]; i++)
+        if (moveName(moveList[0][i]) == text) return moveList[0][i];
+    return 0;
+}
+
+// A capture word as the generators build it.
+Move captureMove(const char *from, const char *to, int mover, int side, int captured) {
+    return (Move)(sq(from) | sq(to) << 6 | mover << 15 | side << 18 | captured << 19);
+}
+
+Bitboard checkersOfSideToMove() { return checkersOf(kingSquare[sideToMove], sideToMove); }
+
+// Every search test starts from empty tables, no killers or history, and limits that never stop
+// the search (the searches here stay far below the 65536 nodes of the first input check).
+class SearchFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!squareBit[63]) initAllTables();
+        clearHashTables();
+        memset(killerMove, 0, sizeof killerMove);
+        memset(historyScore, 0, sizeof historyScore);
+        memset(pvMoves, 0, sizeof pvMoves);
+        memset(pvLength, 0, sizeof pvLength);
+        stopSearch = 0;
+        nodeCount = qNodeCount = 0;
+        evalCount = 0;
+        iterDepth = 0;
+        iterScore[0] = 0;
+        scoreDropped = 0;
+        searchStart = nowMillis();
+        softLimit = hardLimit = 1ull << 40;
+    }
+    void TearDown() override { EXPECT_EQ(stopSearch, 0); }
+};
+
+class HashTableTest : public SearchFixture {};
+class StaticExchangeTest : public SearchFixture {};
+class CaptureSearchTest : public SearchFixture {};
+class SearchNodeTest : public SearchFixture {};
+class TimeLimitTest : public SearchFixture {};
+
+} // namespace
+
+// ---- Hash tables ----
+
+TEST_F(HashTableTest, ValuesPackWithBiasAndBound) {
+    const uint64_t key = 0x123456789ABCDEF0ull;
+    struct Case {
+        int value, upper;
+        uint64_t field;
+    } cases[] = {{-32001, 0, 767}, {-32001, 1, 767}, {32000, 0, 32000 + 32768}, {0, 1, 32768}, {-5, 0, 32763}};
+    for (const Case &c : cases) {
+        storeValue(key, c.value, c.upper);
+        const uint64_t entry = valueTable[key & VALUE_INDEX_MASK];
+        EXPECT_EQ(entry & 0xFFFF, c.field) << c.value;
+        EXPECT_EQ((entry & UPPER_BOUND_BIT) != 0, c.upper != 0) << c.value;
+        EXPECT_EQ(entry & 0x1E0000, 0u) << c.value;
+        EXPECT_EQ(entry >> VALUE_TABLE_BITS, key >> VALUE_TABLE_BITS) << c.value;
+        int value = 0, upper = -1;
+        ASSERT_TRUE(probeValue(key, value, upper));
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(upper, c.upper);
+    }
+}
+
+TEST_F(HashTableTest, DepthAndSideHaveTheirOwnEntries) {
+    loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    storeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), 123, 0);
+    int value, upper;
+    EXPECT_TRUE(probeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), value, upper));
+    EXPECT_EQ(value, 123);
+    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 4, WHITE), value, upper));
+    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 6, WHITE), value, upper));
+    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 5, BLACK), value, upper));
+}
+
+TEST_F(HashTableTest, CastlingAndEnPassantChangeBothKeys) {
+    const char *pairs[][2] = {
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w Kq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1"},
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2"},
+    };
+    for (auto &pair : pairs) {
+        loadFen(pair[0]);
+        const uint64_t placement = positionKey, full = fullKeyOf(WHITE);
+        const uint64_t value = valueKeyOf(positionKey, stateFlags, 3, WHITE);
+        const int flags = stateFlags;
+        loadFen(pair[1]);
+        ASSERT_NE(flags, stateFlags) << pair[0];
+        EXPECT_EQ(placement, positionKey) << pair[0];
+        EXPECT_NE(full, fullKeyOf(WHITE)) << pair[0];
+        EXPECT_NE(value, valueKeyOf(positionKey, stateFlags, 3, WHITE)) << pair[0];
+    }
+}
+
+TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
+    const uint64_t key = 0xFEDCBA9876543210ull;
+    const uint64_t sameIndex = key ^ (1ull << 50);  // same low bits, other check bits
+    const Move first = captureMove("e2", "e4", PAWN, WHITE, 0), second = captureMove("g1", "f3", KNIGHT, WHITE, 0);
+    storeMove(key, first);
+    EXPECT_EQ(probeMove(key), first);
+    storeMove(key, second);
+    EXPECT_EQ(probeMove(key), second);
+    storeMove(sameIndex, first);
+    EXPECT_EQ(probeMove(key), 0u);
+    EXPECT_EQ(probeMove(sameIndex), first);
+
+    int value, upper;
+    storeValue(key, 50, 0);
+    storeValue(key, -70, 1);  // a weaker bound still replaces
+    ASSERT_TRUE(probeValue(key, value, upper));
+    EXPECT_EQ(value, -70);
+    EXPECT_EQ(upper, 1);
+    storeValue(sameIndex, 10, 0);
+    EXPECT_FALSE(probeValue(key, value, upper));
+    ASSERT_TRUE(probeValue(sameIndex, value, upper));
+    EXPECT_EQ(value, 10);
+}
+
+TEST_F(HashTableTest, ClearedEntriesMatchNoRealKey) {
+    loadFen(START_FEN);
+    int value, upper;
+    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 3, WHITE), value, upper));
+    EXPECT_EQ(probeMove(fullKeyOf(WHITE)), 0u);
+}
+
+TEST_F(HashTableTest, BoundsEndANodeOnlyOutsideTheWindow) {
+    const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    loadFen(fen);
+    const uint64_t key = valueKeyOf(positionKey, stateFlags, 3, WHITE);
+    struct Case {
+        int value, upper, alpha, beta, expected;  // expected 1 << 20: the node searches on
+    } cases[] = {
+        {300, 0, 299, 300, 300},         // lower bound at beta: beta
+        {300, 0, 100, 250, 250},         // lower bound above beta: beta
+        {300, 0, 300, 301, 1 << 20},     // lower bound below beta
+        {-300, 1, -300, -299, -300},     // upper bound at alpha: alpha
+        {-300, 1, -200, -199, -200},     // upper bound below alpha: alpha
+        {-300, 1, -301, -300, 1 << 20},  // upper bound above alpha
+    };
+    for (const Case &c : cases) {
+        clearHashTables();
+        storeValue(key, c.value, c.upper);
+        nodeCount = 0;
+        const int v = searchNode(0, WHITE, 3, 1, c.alpha, c.beta, 0, 1);
+        if (c.expected == 1 << 20) {
+            EXPECT_GT(nodeCount, 1u) << c.value << " " << c.alpha;
+        } else {
+            EXPECT_EQ(v, c.expected) << c.value << " " << c.alpha;
+            EXPECT_EQ(nodeCount, 1u) << c.value << " " << c.alpha;
+        }
+    }
+}
+
+TEST_F(HashTableTest, ASecondSearchFindsTheFirstOnesEntries) {
+    loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    const int first = searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    const uint64_t firstNodes = nodeCount;
+    nodeCount = 0;
+    EXPECT_NE(probeMove(fullKeyOf(WHITE)), 0u) << "the root stores the move that raised alpha";
+    const int second = searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    EXPECT_LT(nodeCount, firstNodes);
+    EXPECT_GT(second, -32000);
+    EXPECT_GT(first, -32000);
+}
+
+// ---- Static exchange ----
+
+TEST_F(StaticExchangeTest, ExchangeBalances) {
+    struct Case {
+        const char *fen, *from, *to;
+        int mover, captured, expected;
+        const char *what;
+    } cases[] = {
+        {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3", "e5", KNIGHT, PAWN, 100 - 290, "pawn defended by a pawn"},
+        {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3", "e5", KNIGHT, PAWN, 100, "undefended pawn"},
+        {"4k3/5p2/4n3/8/2B5/8/8/4K3 w - - 0 1", "c4", "e6", BISHOP, KNIGHT, -20, "knight defended by a pawn"},
+        {"4r1k1/8/8/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2", "e5", ROOK, PAWN, 100, "rook backed by a rook behind it"},
+        {"4r1k1/8/8/4p3/8/8/4R3/6K1 w - - 0 1", "e2", "e5", ROOK, PAWN, 100 - 500, "rook alone"},
+        // A knight retakes, uncovering nothing: only the rook's own move opens the rook e1.
+        {"4k3/8/2n5/4p3/8/8/4R3/4R1K1 w - - 0 1", "e2", "e5", ROOK, PAWN, 100 - 500 + 290, "mover uncovers a rook"},
+        {"8/8/8/8/3k4/4p3/8/3NK3 w - - 0 1", "d1", "e3", KNIGHT, PAWN, 100, "kings take no part"},
+        // Bxd4, cxd4, and the queen a1 uncovered behind the bishop retakes: {290, 20, 80} folds to 80.
+        {"4k3/8/8/2p5/3n4/8/1B6/Q3K3 w - - 0 1", "b2", "d4", BISHOP, KNIGHT, 80, "queen uncovered behind the bishop"},
+        // The pawn's capture uncovers the bishop a7 behind it: {290, 20, 80, 870} folds to -20.
+        {"4k3/b7/8/2p5/3n4/8/1B6/Q3K3 w - - 0 1", "b2", "d4", BISHOP, KNIGHT, -20, "bishop uncovered behind the pawn"},
+        // The same with a knight retaking, which uncovers nothing itself: {290, 20, 80, 210} -> -20.
+        {"4k3/b7/8/2p5/3n4/5N2/1B6/4K3 w - - 0 1", "b2", "d4", BISHOP, KNIGHT, -20, "pawn uncovers for a later turn"},
+        // A knight retakes, uncovering nothing: only the bishop's own move opens the queen a1.
+        {"4k3/8/8/1n6/3n4/8/1B6/Q3K3 w - - 0 1", "b2", "d4", BISHOP, KNIGHT, 270, "mover uncovers the queen"},
+    };
+    for (const Case &c : cases) {
+        loadFen(c.fen);
+        const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
+        EXPECT_EQ(staticExchange(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected) << c.what;
+        EXPECT_EQ(sideMask[WHITE], white) << c.what;
+        EXPECT_EQ(sideMask[BLACK], black) << c.what;
+    }
+}
+
+// ---- Capture search ----
+
+TEST_F(CaptureSearchTest, CheckmatedSideScoresItsPly) {
+    loadFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(captureSearch(checkersOfSideToMove(), BLACK, 5, -32000, 32000), 5 - 32000);
+    EXPECT_EQ(captureSearch(checkersOfSideToMove(), BLACK, 0, -100, 100), -32000);
+}
+
+TEST_F(CaptureSearchTest, InCheckEveryEvasionIsSearched) {
+    // Far behind and in check: no stand pat and no material test, each of the three king moves is
+    // made (each reply then settles by material at once).
+    loadFen("q3r1k1/q7/8/8/8/8/8/4K3 w - - 0 1");
+    Bitboard checkers = checkersOfSideToMove();
+    ASSERT_NE(checkers, 0u);
+    genMoves(checkers, WHITE, 0);
+    ASSERT_EQ(moveCount[0], 3);
+    EXPECT_EQ(captureSearch(checkers, WHITE, 3, -1000, -999), -1000);  // each reply fails high
+    EXPECT_EQ(qNodeCount, 3u);
+    // Far ahead and in check: the first evasion reaches beta.
+    qNodeCount = 0;
+    loadFen("4r1k1/8/8/8/8/8/8/QQ2K3 w - - 0 1");
+    checkers = checkersOfSideToMove();
+    ASSERT_NE(checkers, 0u);
+    EXPECT_EQ(captureSearch(checkers, WHITE, 3, -1001, -1000), -1000);
+    EXPECT_EQ(qNodeCount, 1u);
+}
+
+TEST_F(CaptureSearchTest, LazyMarginSettlesByMaterial) {
+    loadFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // white a queen up: P = 950
+    // P - 199 > beta: beta without an evaluation.
+    EXPECT_EQ(captureSearch(0, WHITE, 2, 600, 750), 750);
+    EXPECT_EQ(evalCount, 0);
+    // P - 199 == beta: evaluated; the stand pat reaches beta, so beta, and no moves are generated.
+    moveCount[2] = 77;
+    EXPECT_EQ(captureSearch(0, WHITE, 2, 600, 751), 751);
+    EXPECT_EQ(evalCount, 1);
+    EXPECT_EQ(moveCount[2], 77);
+    // alpha > P + 199 and no capture: the static value, below alpha, from one evaluation at the end.
+    evalCount = 0;
+    const int expected = evaluate(WHITE) + 950;
+    evalCount = 0;
+    EXPECT_EQ(captureSearch(0, WHITE, 2, 1150, 1300), expected);
+    EXPECT_LT(expected, 1150);
+    EXPECT_EQ(evalCount, 1);
+    EXPECT_EQ(qNodeCount, 0u);
+}
+
+TEST_F(CaptureSearchTest, GeneratesOnlyCapturesAndQueenPromotions) {
+    struct Case {
+        const char *fen;
+        std::vector<std::string> moves;  // in list order
+        const char *what;
+    } cases[] = {
+        {"3r3k/4P3/8/8/8/8/8/K7 w - - 0 1", {"e7d8q", "e7e8q"}, "queen promotions by capture and by the step"},
+        {"7k/8/8/r1pPK3/8/8/8/8 w - c6 0 2", {}, "en passant refused: it would open the rank to the rook"},
+        {"7k/8/r7/2pPK3/8/8/8/8 w - c6 0 2", {"d5c6"}, "en passant with the rook off the rank"},
+        {"7k/8/8/b7/8/8/3B4/4K3 w - - 0 1", {"d2a5"}, "a pinned bishop takes along its pin line"},
+        {"7k/8/8/b7/8/8/3N4/4K3 w - - 0 1", {}, "a pinned knight never moves"},
+        {"7k/8/3n4/b7/8/8/3R4/4K3 w - - 0 1", {}, "a rook pinned on a diagonal takes nothing"},
+        {"7k/8/8/b7/8/8/3n4/4K3 w - - 0 1", {}, "the king does not take a defended knight"},
+        {"7k/8/8/8/8/8/3n4/4K3 w - - 0 1", {"e1d2"}, "the king takes an undefended knight"},
+        {"7k/8/8/8/8/2n5/8/K1R3q1 w - - 0 1", {"c1g1"}, "a rook pinned on the rank takes only along it"},
+    };
+    for (const Case &c : cases) {
+        loadFen(c.fen);
+        ASSERT_EQ(checkersOfSideToMove(), 0u) << c.what;
+        captureSearch(0, WHITE, 3, -32000, 32000);
+        ASSERT_EQ(moveCount[3], (int)c.moves.size()) << c.what;
+        for (size_t i = 0; i < c.moves.size(); i++) EXPECT_EQ(moveName(moveList[3][i]), c.moves[i]) << c.what;
+    }
+    loadFen("7k/8/r7/2pPK3/8/8/8/8 w - c6 0 2");
+    captureSearch(0, WHITE, 3, -32000, 32000);
+    EXPECT_EQ(moveCaptured(moveList[3][0]), EP_CAPTURE);
+}
+
+TEST_F(CaptureSearchTest, LosingCapturesAreSkipped) {
+    // The only capture, Nxe5 defended by a pawn, is not made: the stand pat stays the value.
+    loadFen("4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1");
+    const int standPat = evaluate(WHITE) + material;
+    EXPECT_EQ(captureSearch(0, WHITE, 1, -1000, 1000), standPat);
+    EXPECT_EQ(qNodeCount, 0u);
+    // Undefended, the pawn is taken.
+    loadFen("4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1");
+    captureSearch(0, WHITE, 1, -1000, 1000);
+    EXPECT_EQ(qNodeCount, 1u);
+}
+
+TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
+    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const uint64_t key = positionKey;
+    const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
+    const int flags = stateFlags, plies = plyCounter, mat = material;
+    captureSearch(0, WHITE, 1, -32000, 32000);
+    EXPECT_GT(qNodeCount, 0u);
+    EXPECT_EQ(positionKey, key);
+    EXPECT_EQ(sideMask[WHITE], white);
+    EXPECT_EQ(sideMask[BLACK], black);
+    EXPECT_EQ(stateFlags, flags);
+    EXPECT_EQ(plyCounter, plies);
+    EXPECT_EQ(material, mat);
+}
+
+// ---- Alpha-beta search ----
+
+TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
+    // The queen's moves are generated after the rook's, so the mate is not the last move.
+    loadFen("6k1/5ppp/8/8/8/8/1Q6/R5K1 w - - 0 1");
+    // With no history or killer every move scores 0, so the list order is the search order.
+    genMoves(0, WHITE, 0);
+    int mateSlot = -1;
+    for (int i = 0; i < moveCount[0]; i++)
+        if (moveName(moveList[0][i]) == "a1a8") mateSlot = i;
+    ASSERT_GE(mateSlot, 0);
+    const int before = mateSlot + 1, after = moveCount[0] - before;
+    ASSERT_GT(after, before) << "the test needs more moves after the mate than up to it";
+    EXPECT_EQ(searchNode(checkersOfSideToMove(), WHITE, 1, 0, -32000, 32000, 1, 0), 31999);
+    // Each move up to the mate costs one node, two when searched again with the open window; the
+    // moves after it are not searched at all.
+    EXPECT_LE(nodeCount, (uint64_t)(1 + 2 * before));
+    ASSERT_GE(pvLength[0], 1);
+    EXPECT_EQ(moveName(pvMoves[0][0]), "a1a8");
+    int value, upper;
+    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 1, WHITE), value, upper));
+    EXPECT_EQ(probeMove(fullKeyOf(WHITE)), pvMoves[0][0]);
+}
+
+TEST_F(SearchNodeTest, PositionsWithoutMoves) {
+    loadFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(searchNode(checkersOfSideToMove(), BLACK, 1, 0, -32000, 32000, 1, 0), -32000);
+    EXPECT_EQ(searchNode(checkersOfSideToMove(), BLACK, 3, 2, -32000, 32000, 1, 0), 2 - 32000);
+    loadFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(searchNode(0, BLACK, 2, 0, -32000, 32000, 1, 0), 0);
+    EXPECT_EQ(searchNode(0, BLACK, 2, 1, 100, 200, 0, 1), 0);
+}
+
+TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
+    // White a queen up; after Nf3 Nf6 Ng1 Ng8 the root position stands again at ply 4.
+    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    repetitionKeys[0] = fullKeyOf(WHITE);  // stored by the root node
+    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+        const Move m = findMove(text);
+        ASSERT_NE(m, 0u) << text;
+        playGameMove(m);
+    }
+    ASSERT_EQ(plyCounter >> 10, 4);
+    ASSERT_EQ(fullKeyOf(WHITE), repetitionKeys[0]);
+    EXPECT_EQ(searchNode(0, WHITE, 2, 4, 500, 600, 0, 1), 0);
+    EXPECT_EQ(nodeCount, 1u);
+    // Without the earlier occurrence the queen tells.
+    repetitionKeys[0] = 0;
+    EXPECT_GT(searchNode(0, WHITE, 2, 4, -32000, 32000, 1, 0), 500);
+}
+
+TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
+    // At ply 0 no draw test is made, even when the position stood before.
+    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    repetitionKeys[0] = fullKeyOf(WHITE);
+    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(findMove(text));
+    EXPECT_GT(searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0), 500);
+}
+
+TEST_F(SearchNodeTest, FiftyMoveClock) {
+    loadFen("4k3/8/8/8/8/8/3QP3/4K3 w - - 100 80");
+    EXPECT_EQ(searchNode(0, WHITE, 3, 1, 500, 600, 0, 1), 0);
+    EXPECT_EQ(nodeCount, 1u);
+    // At the root the position is searched; the pawn moves reset the clock.
+    EXPECT_GT(searchNode(0, WHITE, 1, 0, -32000, 32000, 1, 0), 500);
+}
+
+TEST_F(SearchNodeTest, BareMinorPiecesDrawWhileTheClockIsLow) {
+    loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 2 40");
+    EXPECT_EQ(searchNode(0, WHITE, 3, 1, 100, 200, 0, 1), 0);
+    EXPECT_EQ(nodeCount, 1u);
+    // At the root it is searched.
+    nodeCount = 0;
+    searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_GT(nodeCount, 1u);
+    // With a clock of 4 or more the material test is not made.
+    loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 4 40");
+    nodeCount = 0;
+    searchNode(0, WHITE, 2, 1, -32000, 32000, 1, 0);
+    EXPECT_GT(nodeCount, 1u);
+}
+
+TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
+    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const int idx = plyCounter & PLY_MASK;
+    repetitionKeys[idx] = 0x5EED;
+    const int viaCapture = captureSearch(0, WHITE, 2, -300, 300);
+    clearHashTables();
+    EXPECT_EQ(searchNode(0, WHITE, 0, 2, -300, 300, 0, 1), viaCapture);
+    EXPECT_EQ(repetitionKeys[idx], 0x5EEDu);
+    for (uint64_t entry : {valueTable[valueKeyOf(positionKey, stateFlags, 0, WHITE) & VALUE_INDEX_MASK],
+                           moveTable[fullKeyOf(WHITE) & MOVE_INDEX_MASK]})
+        EXPECT_EQ(entry, 0u);
+}
+
+TEST_F(SearchNodeTest, NullMoveReduction) {
+    struct Case {
+        int depth, margin, expected;
+    } cases[] = {
+        {2, 3, 2},      {2, -500, 2},  // (2 + 10) / 4 = 3, capped at the depth
+        {6, 100, 4},    {20, 30000, 9}, {7, 42, 4}, {7, 43, 5}, {10, 22026, 6}, {10, 22027, 7},
+        {12, 3, 5},     {12, 4, 5},     {13, 3, 5}, {13, 4, 6},
+    };
+    for (const Case &c : cases) EXPECT_EQ(nullReduction(c.depth, c.margin), c.expected) << c.depth << " " << c.margin;
+}
+
+TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
+    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const uint64_t key = positionKey;
+    const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
+    const int flags = stateFlags, plies = plyCounter, mat = material;
+    searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    EXPECT_GT(pvLength[0], 0);
+    EXPECT_EQ(positionKey, key);
+    EXPECT_EQ(sideMask[WHITE], white);
+    EXPECT_EQ(sideMask[BLACK], black);
+    EXPECT_EQ(stateFlags, flags);
+    EXPECT_EQ(plyCounter, plies);
+    EXPECT_EQ(material, mat);
+}
+
+TEST_F(SearchNodeTest, FindsTheWinningCapture) {
+    // The rook on d5 is hanging to the pawn on e4.
+    loadFen("4k3/8/8/3r4/4P3/8/8/4K3 w - - 0 1");
+    searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    EXPECT_EQ(moveName(pvMoves[0][0]), "e4d5");
+}
+
+// ---- Time budget ----
+
+TEST_F(TimeLimitTest, MovesToGo) {
+    struct Case {
+        int plyIndex, perControl, expected;
+    } cases[] = {{0, 40, 41}, {1, 40, 41}, {2, 40, 40}, {78, 40, 2}, {79, 40, 2}, {80, 40, 41},
+                 {0, 0, 32},  {200, 0, 32}, {0, 1, 2},   {9, 1, 2}};
+    for (const Case &c : cases)
+        EXPECT_EQ(movesToGoFor(c.plyIndex, c.perControl), c.expected) << c.plyIndex << " " << c.perControl;
+}
+
+TEST_F(TimeLimitTest, SoftAndHardLimits) {
+    struct Case {
+        int clock, movesToGo, increment;
+        uint64_t soft, hard;
+    } cases[] = {
+        {12000, 41, 0, 2926, 24000},
+        {12000, 41, 2, 4926, 36000},
+        {30000, 32, 0, 9375, 60000},
+        {0, 32, 0, 0, 0},
+        {-500, 32, 0, 0, 0},
+        {-500, 41, 3, 3000, 0},
+    };
+    for (const Case &c : cases) {
+        computeLimits(c.clock, c.movesToGo, c.increment);
+        EXPECT_EQ(softLimit, c.soft) << c.clock << " " << c.increment;
+        EXPECT_EQ(hardLimit, c.hard) << c.clock << " " << c.increment;
+    }
+}

@@ -1,0 +1,374 @@
+// The thinking driver seen through the protocol: thinking lines, the move and kibitz lines, depth
+// limits, positions without moves, clocks at zero, and repeatable output.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "engine/mainloop.h"
+#include "engine/think.h"
+#include "game/book.h"
+#include "game/gamemove.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+#include "search/search.h"
+#include "support/engine_driver.h"
+
+namespace {
+
+const char SYNC_LINE[] = "sync";
+const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
+
+struct ThinkingLine {
+    int depth, score, centis;
+    unsigned long nodes;
+    std::vector<std::string> moves;
+};
+
+struct Kibitz {
+    int score;
+    unsigned long nodes, qNodes;
+    int evals, centis;
+    unsigned long knps;
+};
+#define KIBITZ_FORMAT "kibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu"
+
+// One think's output: its thinking lines, the move and the kibitz line.
+struct ThinkOutput {
+    std::vector<std::string> lines;
+    std::vector<ThinkingLine> thinking;
+    std::string move;
+    bool hasKibitz = false;
+    Kibitz kibitz{};
+};
+
+std::vector<std::string> splitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}
+
+// A move in coordinate form: from and to squares and an optional promotion letter.
+bool isMoveText(const std::string &m) {
+    auto square = [&](size_t i) { return m[i] >= 'a' && m[i] <= 'h' && m[i + 1] >= '1' && m[i + 1] <= '8'; };
+    if (m.size() != 4 && m.size() != 5) return false;
+    return square(0) && square(2) && (m.size() == 4 || std::string("qrbn").find(m[4]) != std::string::npos);
+}
+
+// A thinking line as printed with "%2d %5d %6d %9lu  " and then each move followed by a blank.
+bool parseThinkingLine(const std::string &line, ThinkingLine &out) {
+    if (sscanf(line.c_str(), "%d %d %d %lu", &out.depth, &out.score, &out.centis, &out.nodes) != 4) return false;
+    char head[64];
+    snprintf(head, sizeof head, "%2d %5d %6d %9lu  ", out.depth, out.score, out.centis, out.nodes);
+    const std::string prefix = head;
+    EXPECT_EQ(line.substr(0, prefix.size()), prefix) << line;
+    const std::string rest = line.substr(prefix.size());
+    out.moves.clear();
+    bool wellFormed = !rest.empty();
+    for (size_t at = 0; at < rest.size() && wellFormed;) {
+        const size_t blank = rest.find(' ', at);
+        wellFormed = blank != std::string::npos && isMoveText(rest.substr(at, blank - at));
+        if (wellFormed) out.moves.push_back(rest.substr(at, blank - at));
+        at = blank + 1;
+    }
+    EXPECT_TRUE(wellFormed) << "moves part: '" << rest << "'";
+    return true;
+}
+
+ThinkOutput parseThink(const std::string &text) {
+    ThinkOutput t;
+    t.lines = splitLines(text);
+    for (size_t i = 0; i < t.lines.size(); i++) {
+        const std::string &line = t.lines[i];
+        ThinkingLine tl;
+        if (line.compare(0, 5, "move ") == 0) {
+            t.move = line.substr(5);
+            // The kibitz line follows after an empty line.
+            if (i + 2 < t.lines.size() && t.lines[i + 1].empty() && t.lines[i + 2].compare(0, 7, "kibitz ") == 0) {
+                const std::string &line2 = t.lines[i + 2];
+                Kibitz k{};
+                if (sscanf(line2.c_str(), KIBITZ_FORMAT, &k.score, &k.nodes, &k.qNodes, &k.evals, &k.centis, &k.knps) == 6) {
+                    // Printed back with the same format, the numbers give the very same line.
+                    char again[256];
+                    snprintf(again, sizeof again, KIBITZ_FORMAT, k.score, k.nodes, k.qNodes, k.evals, k.centis, k.knps);
+                    EXPECT_EQ(line2, again);
+                    t.hasKibitz = true;
+                    t.kibitz = k;
+                } else {
+                    ADD_FAILURE() << "kibitz line: " << line2;
+                }
+            }
+        } else if (t.move.empty() && parseThinkingLine(line, tl)) {
+            t.thinking.push_back(tl);
+        }
+    }
+    return t;
+}
+
+class ThinkProtocol : public ::testing::Test {
+protected:
+    EngineProcess engine;
+
+    void SetUp() override {
+        if (!squareBit[63]) initAllTables();
+        engine = startEngine(emptyWorkDir());
+        ASSERT_TRUE(waitFor(engine, "> ", 20000));
+    }
+    void TearDown() override {
+        sendLine(engine, "quit");
+        EXPECT_EQ(waitExit(engine, 20000), 0);
+    }
+
+    // Sends a line that the engine answers without thinking, and waits until it has been read.
+    void send(const std::string &line) {
+        sendLine(engine, line);
+        sync();
+    }
+    // Everything the engine prints up to the reply to the marker line.
+    std::string sync() {
+        const size_t start = engine.consumed;
+        sendLine(engine, SYNC_LINE);
+        EXPECT_TRUE(waitFor(engine, SYNC_REPLY, 60000));
+        return engine.out.substr(start, engine.consumed - SYNC_REPLY.size() - start);
+    }
+    // Sends "go" and returns the output of the think: nothing more is sent until its move line
+    // (and, with post, its kibitz line) has arrived.
+    std::string think(bool post = true) {
+        const size_t start = engine.consumed;
+        sendLine(engine, "go");
+        EXPECT_TRUE(waitFor(engine, "move ", 120000));
+        EXPECT_TRUE(waitFor(engine, "\n", 20000));
+        if (post) {
+            EXPECT_TRUE(waitFor(engine, "knps: ", 20000) && waitFor(engine, "\n", 20000));
+        }
+        std::string out = engine.out.substr(start, engine.consumed - start);
+        return out + sync();
+    }
+};
+
+// Is the coordinate text a legal move in this position?
+bool isLegal(const char *fen, const std::string &text) {
+    loadFen(fen);
+    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
+    for (int i = 0; i < moveCount[0]; i++) {
+        const Move m = moveList[0][i];
+        std::string s;
+        s += (char)('a' + (moveFrom(m) & 7));
+        s += (char)('1' + (moveFrom(m) >> 3));
+        s += (char)('a' + (moveTo(m) & 7));
+        s += (char)('1' + (moveTo(m) >> 3));
+        if (movePromotion(m)) s += "*pnk.brq"[movePromotion(m)];
+        if (s == text) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(ThinkProtocol, ThinkingLinesMoveAndKibitz) {
+    send("new");
+    send("sd 4");
+    const ThinkOutput t = parseThink(think());
+    ASSERT_EQ(t.thinking.size(), 4u);
+    unsigned long previousNodes = 0;
+    for (size_t i = 0; i < t.thinking.size(); i++) {
+        const ThinkingLine &line = t.thinking[i];
+        EXPECT_EQ(line.depth, (int)i + 1);
+        EXPECT_GE(line.moves.size(), 1u);
+        EXPECT_GT(line.nodes, previousNodes) << "nodes count the whole think";
+        previousNodes = line.nodes;
+        EXPECT_LT(line.score < 0 ? -line.score : line.score, 300);
+    }
+    EXPECT_TRUE(isLegal(START_FEN, t.move)) << t.move;
+    const ThinkingLine &last = t.thinking.back();
+    EXPECT_EQ(t.move, last.moves[0]);
+    ASSERT_TRUE(t.hasKibitz);
+    EXPECT_EQ(t.kibitz.score, last.score);
+    EXPECT_EQ(t.kibitz.nodes + t.kibitz.qNodes, last.nodes);
+    EXPECT_GT(t.kibitz.evals, 0);
+    EXPECT_GE(t.kibitz.centis, last.centis);
+}
+
+TEST_F(ThinkProtocol, NopostSuppressesThinkingAndKibitz) {
+    send("nopost");
+    send("sd 3");
+    const std::string out = think(false);
+    const ThinkOutput t = parseThink(out);
+    EXPECT_TRUE(t.thinking.empty()) << out;
+    EXPECT_EQ(out.find("kibitz"), std::string::npos) << out;
+    EXPECT_TRUE(isLegal(START_FEN, t.move)) << out;
+    // post turns both on again ("new" restores the default depth).
+    send("post");
+    send("force");
+    send("new");
+    send("sd 3");
+    const ThinkOutput again = parseThink(think());
+    EXPECT_EQ(again.thinking.size(), 3u);
+    EXPECT_TRUE(again.hasKibitz);
+}
+
+TEST_F(ThinkProtocol, DepthLimitsAreBounded) {
+    struct Case {
+        const char *fen, *depth;
+        int lines;
+        const char *what;
+    } cases[] = {
+        // Bare kings: every reply is a draw at once, so each iteration is quick.
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd 100", 63, "above 63: 63 iterations"},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd10", 1, "depth 0 still searches depth 1"},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd -3", 1, "a negative depth still searches depth 1"},
+        // A mate in one ends the think after its first iteration whatever the limit.
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "sd 100", 1, "mate found at depth 1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        send("force");
+        send(std::string("setboard ") + c.fen);
+        send(c.depth);
+        const ThinkOutput t = parseThink(think());
+        ASSERT_EQ(t.thinking.size(), (size_t)c.lines);
+        EXPECT_EQ(t.thinking.back().depth, c.lines);
+        EXPECT_TRUE(isLegal(c.fen, t.move)) << t.move;
+        EXPECT_TRUE(t.hasKibitz);
+    }
+    // The mate: 31999 from the mover's view, on the thinking line and the kibitz line.
+    send("force");
+    send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+    const ThinkOutput mate = parseThink(think());
+    ASSERT_EQ(mate.thinking.size(), 1u);
+    EXPECT_EQ(mate.thinking[0].score, 31999);
+    EXPECT_EQ(mate.move, "a1a8");
+    EXPECT_EQ(mate.kibitz.score, 31999);
+}
+
+TEST_F(ThinkProtocol, PositionWithoutMovesAnnouncesTheResultAndPlaysNothing) {
+    struct Case {
+        const char *fen, *result;
+    } cases[] = {
+        {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "1-0 {White mates}"},
+        {"6k1/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "0-1 {Black mates}"},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "1/2-1/2 {Stalemate}"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen);
+        send("force");
+        send(std::string("setboard ") + c.fen);
+        sendLine(engine, "go");
+        const size_t start = engine.consumed;
+        ASSERT_TRUE(waitFor(engine, c.result, 20000));
+        sync();
+        const std::string out = engine.out.substr(start);
+        EXPECT_EQ(out.find("move "), std::string::npos) << out;
+        EXPECT_EQ(out.find("kibitz"), std::string::npos) << out;
+        // The engine is in force mode now: a further marker finds it idle, still without a move.
+        EXPECT_EQ(sync(), "");
+    }
+}
+
+TEST_F(ThinkProtocol, ClockAtOrBelowZeroStillEndsTheThink) {
+    for (const char *clock : {"time 0", "time -250"}) {
+        SCOPED_TRACE(clock);
+        send("force");
+        send("new");
+        send("sd 40");
+        send(clock);
+        const ThinkOutput t = parseThink(think());
+        EXPECT_TRUE(isLegal(START_FEN, t.move)) << t.move;
+        ASSERT_FALSE(t.thinking.empty());
+        EXPECT_LT(t.thinking.back().depth, 40);
+    }
+}
+
+// Runs the same game start in a fresh engine; returns its thinking and kibitz lines with the
+// time-dependent fields cut out.
+static std::vector<std::string> timelessGame() {
+    EngineProcess e = startEngine(emptyWorkDir());
+    EXPECT_TRUE(waitFor(e, "> ", 20000));
+    std::vector<std::string> result;
+    sendLine(e, "sd 5");
+    const size_t start = e.consumed;
+    sendLine(e, "e4");  // the engine plays black and replies
+    EXPECT_TRUE(waitFor(e, "knps: ", 60000));
+    EXPECT_TRUE(waitFor(e, "\n", 20000));
+    sendLine(e, "d4");
+    EXPECT_TRUE(waitFor(e, "knps: ", 60000));
+    EXPECT_TRUE(waitFor(e, "\n", 20000));
+    for (const std::string &line : splitLines(e.out.substr(start))) {
+        ThinkingLine tl;
+        if (line.compare(0, 7, "kibitz ") == 0) {
+            result.push_back(line.substr(0, line.find(" cs: ")));
+        } else if (line.compare(0, 5, "move ") == 0) {
+            result.push_back(line);
+        } else if (parseThinkingLine(line, tl)) {
+            std::string s = std::to_string(tl.depth) + " " + std::to_string(tl.score) + " " + std::to_string(tl.nodes);
+            for (auto &m : tl.moves) s += " " + m;
+            result.push_back(s);
+        }
+    }
+    sendLine(e, "quit");
+    EXPECT_EQ(waitExit(e, 20000), 0);
+    return result;
+}
+
+TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
+    if (!squareBit[63]) initAllTables();
+    const std::vector<std::string> first = timelessGame();
+    const std::vector<std::string> second = timelessGame();
+    EXPECT_GE(first.size(), 14u);  // two thinks of five lines, a move line and a kibitz line each
+    EXPECT_EQ(first, second);
+}
+
+// ---- The driver called in this process ----
+
+// Runs think() with standard output caught in a file; returns what it printed.
+static std::string capturedThink(int &result) {
+    fflush(stdout);
+    char path[] = "/tmp/kestrova-think-XXXXXX";
+    const int fd = mkstemp(path);
+    const int saved = dup(1);
+    dup2(fd, 1);
+    result = think();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) text.append(buf, n);
+    close(fd);
+    unlink(path);
+    return text;
+}
+
+TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
+    if (!squareBit[63]) initAllTables();
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string dir = workDirWithBook("[White \"Kestrova\"]\n1.d4 d5 2.c4 *\n");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    loadBook();
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(bookActive, 1);
+    engineSide = WHITE;
+    postMode = 1;
+    pvMoves[0][0] = 0x12345;  // left from an earlier think
+    int result = -1;
+    const std::string out = capturedThink(result);
+    EXPECT_EQ(result, GAME_ON);
+    EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
+    char text[6];
+    EXPECT_STREQ(moveText(pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
+    engineSide = -1;
+    loadFen(START_FEN);
+}
