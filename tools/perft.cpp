@@ -5,22 +5,7 @@
 #include "board/makemove.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
-
-// Moves are made and unmade with the engine's own make/unmake; the last ply is counted from
-// the length of the generated list.
-static uint64_t perft(int side, int depth, int ply) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
-    const int count = moveCount[ply];
-    if (depth == 1) return (uint64_t)count;
-    uint64_t nodes = 0;
-    for (int i = 0; i < count; i++) {
-        const Move m = moveList[ply][i];
-        makeMove(m, side);
-        nodes += perft(side ^ 1, depth - 1, ply + 1);
-        unmakeMove(m, side);
-    }
-    return nodes;
-}
+#include "movegen/perft.h"
 
 static double nowSeconds() {
     struct timeval tv;
@@ -58,7 +43,7 @@ int main(int argc, char **argv) {
         uint64_t n = 1;
         if (depth > 1) {
             makeMove(roots[i], side);
-            n = perft(side ^ 1, depth - 1, 1);
+            n = perftNodes(side ^ 1, depth - 1, 1);
             unmakeMove(roots[i], side);
         }
         printf("%s %llu\n", moveText(roots[i], buf), (unsigned long long)n);

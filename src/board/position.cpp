@@ -20,17 +20,6 @@ UndoWord undoStack[UNDO_STACK_SIZE];
 int setupPly;
 uint64_t repetitionKeys[UNDO_STACK_SIZE];
 
-static int kindOfLetter(char c) {
-    switch (c) {
-    case 'P': case 'p': return PAWN;
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    case 'K': case 'k': return KING;
-    }
-    return NO_PIECE;
-}
 
 // The six FEN fields, split as "%s %c %s %s %d %d" with bounded buffers.
 struct FenFields {
@@ -84,7 +73,7 @@ void loadFen(const char *fen) {
             file = 0;
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
-        } else if (int kind = kindOfLetter(*c)) {
+        } else if (int kind = pieceLetterKind(*c)) {
             int side = (*c >= 'a') ? BLACK : WHITE;
             int square = rank * 8 + file;
             if (rank >= 0 && file < 8) {
@@ -148,19 +137,19 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
     static const int king[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     for (auto &d : knight) {
         int rr = r + d[0], ff = f + d[1];
-        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && kindOfLetter(pieceAt(rr * 8 + ff)) == KNIGHT)
+        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && pieceLetterKind(pieceAt(rr * 8 + ff)) == KNIGHT)
             return true;
     }
     for (auto &d : king) {
         int rr = r + d[0], ff = f + d[1];
-        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && kindOfLetter(pieceAt(rr * 8 + ff)) == KING)
+        if (rr >= 0 && rr < 8 && ff >= 0 && ff < 8 && isSide(rr * 8 + ff) && pieceLetterKind(pieceAt(rr * 8 + ff)) == KING)
             return true;
     }
     int pawnRank = bySide == WHITE ? r - 1 : r + 1;
     for (int df = -1; df <= 1; df += 2) {
         int ff = f + df;
         if (pawnRank >= 0 && pawnRank < 8 && ff >= 0 && ff < 8 && isSide(pawnRank * 8 + ff) &&
-            kindOfLetter(pieceAt(pawnRank * 8 + ff)) == PAWN)
+            pieceLetterKind(pieceAt(pawnRank * 8 + ff)) == PAWN)
             return true;
     }
     for (int i = 0; i < 8; i++) {
@@ -169,7 +158,7 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
              rr += king[i][0], ff += king[i][1]) {
             int t = rr * 8 + ff;
             if (!sq[t]) continue;
-            int kind = kindOfLetter(sq[t]);
+            int kind = pieceLetterKind(sq[t]);
             if (isSide(t) && (kind == QUEEN || kind == (straight ? ROOK : BISHOP))) return true;
             break;
         }
@@ -214,7 +203,7 @@ static bool checkFen(const char *fen, bool strict) {
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
             if (file > 8) return false;
-        } else if (int kind = kindOfLetter(*c)) {
+        } else if (int kind = pieceLetterKind(*c)) {
             if (file >= 8) return false;
             int side = (*c >= 'a') ? BLACK : WHITE;
             int square = rank * 8 + file;
@@ -237,7 +226,7 @@ static bool checkFen(const char *fen, bool strict) {
             static const int mostMoves[8] = {0, 12, 8, 10, 0, 13, 14, 27};
             int bound = 0;
             for (int t = 0; t < 64; t++)
-                if (sq[t] && ((sq[t] >= 'a') ? BLACK : WHITE) == s) bound += mostMoves[kindOfLetter(sq[t])];
+                if (sq[t] && ((sq[t] >= 'a') ? BLACK : WHITE) == s) bound += mostMoves[pieceLetterKind(sq[t])];
             if (bound > MOVE_ROW_SIZE) return false;
             continue;
         }
@@ -250,7 +239,7 @@ static bool checkFen(const char *fen, bool strict) {
             if (kind == KING || kind == EP_CAPTURE) continue;
             int n = 0;
             for (int t = 0; t < 64; t++)
-                if (sq[t] && kindOfLetter(sq[t]) == kind && ((sq[t] >= 'a') ? BLACK : WHITE) == s) n++;
+                if (sq[t] && pieceLetterKind(sq[t]) == kind && ((sq[t] >= 'a') ? BLACK : WHITE) == s) n++;
             if (n > initial[kind]) extra += n - initial[kind];
         }
         if (extra > 8 - pawns[s]) return false;

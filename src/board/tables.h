@@ -13,6 +13,19 @@ enum Side { WHITE = 0, BLACK = 1 };
 enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
 
 const char PIECE_LETTERS[] = "*PNK.BRQ";
+
+// The kind of a piece letter of "*PNK.BRQ" in either case; NO_PIECE for any other character.
+inline int pieceLetterKind(unsigned char c) {
+    switch (c | 0x20) {
+    case 'p': return PAWN;
+    case 'n': return KNIGHT;
+    case 'k': return KING;
+    case 'b': return BISHOP;
+    case 'r': return ROOK;
+    case 'q': return QUEEN;
+    }
+    return NO_PIECE;
+}
 const uint32_t KISS_SEED = 30903;
 
 extern const int pieceValue[8];

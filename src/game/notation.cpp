@@ -4,17 +4,6 @@
 #include "board/makemove.h"
 #include "movegen/generator.h"
 
-static int pieceLetterKind(unsigned char c) {
-    switch (c) {
-    case 'P': case 'p': return PAWN;
-    case 'N': case 'n': return KNIGHT;
-    case 'K': case 'k': return KING;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    }
-    return 0;
-}
 
 static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }

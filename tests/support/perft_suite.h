@@ -11,6 +11,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "movegen/generator.h"
+#include "movegen/perft.h"
 
 // Counts at or above this many nodes belong to the slow suite.
 const uint64_t PERFT_QUICK_LIMIT = 5000000;
@@ -21,21 +22,6 @@ struct PerftEntry {
     uint64_t nodes;
     int line;
 };
-
-// Leaf nodes of the move tree below the current position; the last ply is the list length.
-inline uint64_t perftNodes(int side, int depth, int ply) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
-    const int count = moveCount[ply];
-    if (depth == 1) return (uint64_t)count;
-    uint64_t nodes = 0;
-    for (int i = 0; i < count; i++) {
-        const Move m = moveList[ply][i];
-        makeMove(m, side);
-        nodes += perftNodes(side ^ 1, depth - 1, ply + 1);
-        unmakeMove(m, side);
-    }
-    return nodes;
-}
 
 inline std::string trimmed(const std::string &s) {
     size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");

@@ -1,0 +1,17 @@
+#include "movegen/perft.h"
+#include "board/makemove.h"
+#include "movegen/generator.h"
+
+uint64_t perftNodes(int side, int depth, int ply) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    const int count = moveCount[ply];
+    if (depth == 1) return (uint64_t)count;
+    uint64_t nodes = 0;
+    for (int i = 0; i < count; i++) {
+        const Move m = moveList[ply][i];
+        makeMove(m, side);
+        nodes += perftNodes(side ^ 1, depth - 1, ply + 1);
+        unmakeMove(m, side);
+    }
+    return nodes;
+}
