@@ -7,28 +7,7 @@
 #include "board/position.h"
 #include "board/sliders.h"
 #include "board/tables.h"
-
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool boardTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
-static Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-// "b3 c2" -> the set of those squares.
-static Bitboard squares(const char *names) {
-    Bitboard b = 0;
-    for (const char *c = names; *c;) {
-        if (*c == ' ') {
-            c++;
-            continue;
-        }
-        b |= 1ull << sq(c);
-        c += 2;
-    }
-    return b;
-}
+#include "support/board_helpers.h"
 
 static bool onBoard(int rank, int file) { return rank >= 0 && rank < 8 && file >= 0 && file < 8; }
 

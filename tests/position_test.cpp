@@ -6,45 +6,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "movegen/generator.h"
-
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool positionTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
-static Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-static Bitboard squares(const char *names) {
-    Bitboard b = 0;
-    for (const char *c = names; *c;) {
-        if (*c == ' ') {
-            c++;
-            continue;
-        }
-        b |= 1ull << sq(c);
-        c += 2;
-    }
-    return b;
-}
-
-static std::string moveName(Move m) {
-    std::string s;
-    s += (char)('a' + (moveFrom(m) & 7));
-    s += (char)('1' + (moveFrom(m) >> 3));
-    s += (char)('a' + (moveTo(m) & 7));
-    s += (char)('1' + (moveTo(m) >> 3));
-    if (movePromotion(m)) s += "*pnk.brq"[movePromotion(m)];
-    return s;
-}
-
-// The legal move of side with this coordinate text ("e1g1", "b2a1n"), or 0.
-static Move findMove(const char *text, int side) {
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveName(moveList[0][i]) == text) return moveList[0][i];
-    return 0;
-}
+#include "support/board_helpers.h"
 
 static const int PIECE_KINDS[6] = {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN};
 
@@ -428,7 +390,7 @@ TEST(MakeUnmake, CastlingRightsAndRookMoves) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
         loadFen(c.fen);
         const BoardState before = captureBoard();
-        const Move m = findMove(c.move, sideToMove);
+        const Move m = legalMoveNamed(c.move, sideToMove);
         ASSERT_NE(m, 0u);
         makeMove(m, sideToMove);
         EXPECT_EQ(stateFlags, c.flags);
@@ -451,7 +413,7 @@ TEST(MakeUnmake, DoubleStepsSetTheEnPassantSquareForOneMove) {
     Move played[5];
     int side = WHITE;
     for (int i = 0; i < 5; i++) {
-        played[i] = findMove(steps[i].move, side);
+        played[i] = legalMoveNamed(steps[i].move, side);
         ASSERT_NE(played[i], 0u) << steps[i].move;
         makeMove(played[i], side);
         EXPECT_EQ(stateFlags, CASTLE_BITS | steps[i].ep) << steps[i].move;
@@ -467,7 +429,7 @@ TEST(MakeUnmake, DoubleStepsSetTheEnPassantSquareForOneMove) {
 TEST(MakeUnmake, EnPassantCaptureTakesThePawnBeside) {
     loadFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 5 40");
     ASSERT_EQ(stateFlags, sq("d6"));
-    const Move m = findMove("e5d6", WHITE);
+    const Move m = legalMoveNamed("e5d6", WHITE);
     ASSERT_NE(m, 0u);
     EXPECT_EQ(moveCaptured(m), EP_CAPTURE);
     makeMove(m, WHITE);
@@ -484,7 +446,7 @@ TEST(MakeUnmake, CapturingPromotionOnARookCorner) {
     ASSERT_EQ(material, 400);
     ASSERT_EQ(stateFlags, CASTLE_WQ);
     const BoardState before = captureBoard();
-    const Move m = findMove("b2a1n", BLACK);
+    const Move m = legalMoveNamed("b2a1n", BLACK);
     ASSERT_NE(m, 0u);
     makeMove(m, BLACK);
     EXPECT_EQ(material, 400 - 500 - (290 - 100));
@@ -503,13 +465,13 @@ TEST(MakeUnmake, ClockCountsQuietMovesAndResetsOnPawnMove) {
     Move played[31];
     int side = WHITE;
     for (int i = 0; i < 30; i++) {
-        played[i] = findMove(shuffle[i % 4], side);
+        played[i] = legalMoveNamed(shuffle[i % 4], side);
         ASSERT_NE(played[i], 0u) << i;
         makeMove(played[i], side);
         side ^= 1;
     }
     EXPECT_EQ(plyCounter, 30 * 1024 + 30);
-    played[30] = findMove("e2e4", side);
+    played[30] = legalMoveNamed("e2e4", side);
     ASSERT_NE(played[30], 0u);
     makeMove(played[30], side);
     side ^= 1;
@@ -525,7 +487,7 @@ TEST(MakeUnmake, RetractMoveTakesBackGameMoves) {
     loadFen(START_FEN);
     const BoardState start = captureBoard();
     for (const char *text : {"e2e4", "d7d5", "e4d5"}) {
-        const Move m = findMove(text, sideToMove);
+        const Move m = legalMoveNamed(text, sideToMove);
         ASSERT_NE(m, 0u) << text;
         makeMove(m, sideToMove);
         sideToMove ^= 1;

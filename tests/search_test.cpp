@@ -12,28 +12,11 @@
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "support/board_helpers.h"
 
 namespace {
 
-Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-std::string moveName(Move m) {
-    std::string s;
-    s += (char)('a' + (moveFrom(m) & 7));
-    s += (char)('1' + (moveFrom(m) >> 3));
-    s += (char)('a' + (moveTo(m) & 7));
-    s += (char)('1' + (moveTo(m) >> 3));
-    if (movePromotion(m)) s += "*pnk.brq"[movePromotion(m)];
-    return s;
-}
-
-// The legal move of the side to move with this coordinate text, or 0.
-Move findMove(const char *text) {
-    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveName(moveList[0][i]) == text) return moveList[0][i];
-    return 0;
-}
+Move legalMoveNamedForSideToMove(const char *text) { return legalMoveNamed(text, sideToMove); }
 
 // A capture word as the generators build it.
 Move captureMove(const char *from, const char *to, int mover, int side, int captured) {
@@ -370,7 +353,7 @@ TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
     loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
     repetitionKeys[0] = fullKeyOf(WHITE);  // stored by the root node
     for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
-        const Move m = findMove(text);
+        const Move m = legalMoveNamedForSideToMove(text);
         ASSERT_NE(m, 0u) << text;
         playGameMove(m);
     }
@@ -387,7 +370,7 @@ TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
     // At ply 0 no draw test is made, even when the position stood before.
     loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
     repetitionKeys[0] = fullKeyOf(WHITE);
-    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(findMove(text));
+    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(legalMoveNamedForSideToMove(text));
     EXPECT_GT(searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0), 500);
 }
 

@@ -1,0 +1,44 @@
+// Small helpers shared by the unit tests: tables, square names, move names.
+#pragma once
+#include <string>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/tables.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+
+// The tables are filled once per process (initAllTables guards itself).
+[[maybe_unused]] static const bool testTablesReady = [] {
+    initAllTables();
+    return true;
+}();
+
+inline Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+
+// "b3 c2" -> the set of those squares.
+inline Bitboard squares(const char *names) {
+    Bitboard b = 0;
+    for (const char *c = names; *c;) {
+        if (*c == ' ') {
+            c++;
+            continue;
+        }
+        b |= 1ull << sq(c);
+        c += 2;
+    }
+    return b;
+}
+
+// The coordinate text of a move ("e7e8q").
+inline std::string moveName(Move m) {
+    char buf[6];
+    return moveText(m, buf);
+}
+
+// The legal move of side with this coordinate text ("e1g1", "b2a1n"), or 0.
+inline Move legalMoveNamed(const std::string &text, int side) {
+    genMoves(checkersOf(kingSquare[side], side), side, 0);
+    for (int i = 0; i < moveCount[0]; i++)
+        if (moveName(moveList[0][i]) == text) return moveList[0][i];
+    return 0;
+}
