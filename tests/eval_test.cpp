@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include "support/board_snapshot.h"
 #include "board/position.h"
 #include "eval/eval.h"
 
@@ -42,32 +43,6 @@ std::string mirrorFen(const std::string &fen) {
     }
     char side = rest[0] == 'w' ? 'b' : 'w';
     return out + " " + side + " - - 0 1";
-}
-
-struct BoardSnapshot {
-    Bitboard kinds[8], sides[2];
-    int kings[2], flags, plies, mat, toMove;
-    uint64_t key;
-};
-
-BoardSnapshot snapshot() {
-    BoardSnapshot s;
-    memcpy(s.kinds, kindMask, sizeof s.kinds);
-    memcpy(s.sides, sideMask, sizeof s.sides);
-    s.kings[0] = kingSquare[0];
-    s.kings[1] = kingSquare[1];
-    s.flags = stateFlags;
-    s.plies = plyCounter;
-    s.mat = material;
-    s.toMove = sideToMove;
-    s.key = positionKey;
-    return s;
-}
-
-bool sameBoard(const BoardSnapshot &a, const BoardSnapshot &b) {
-    return memcmp(a.kinds, b.kinds, sizeof a.kinds) == 0 && memcmp(a.sides, b.sides, sizeof a.sides) == 0 &&
-           a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.flags == b.flags && a.plies == b.plies &&
-           a.mat == b.mat && a.toMove == b.toMove && a.key == b.key;
 }
 
 } // namespace
@@ -243,12 +218,12 @@ TEST_F(EvalTest, LeavesTheBoardUnchangedAndCountsCalls) {
     };
     for (const char *fen : fens) {
         loadFen(fen);
-        const BoardSnapshot before = snapshot();
+        const BoardSnapshot before = takeSnapshot();
         const int calls = evalCount;
         const int first = evaluate(WHITE);
         evaluate(BLACK);
         EXPECT_EQ(evalCount, calls + 2) << fen;
-        EXPECT_TRUE(sameBoard(before, snapshot())) << fen;
+        EXPECT_TRUE(sameBoard(before, takeSnapshot())) << fen;
         EXPECT_EQ(evaluate(WHITE), first) << fen;
     }
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "support/board_snapshot.h"
 #include "board/makemove.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
@@ -50,32 +51,6 @@ int parse(const std::string &text, Move expected = 0) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
     return parseMoveText(buf.data(), sideToMove, expected);
-}
-
-struct BoardState {
-    Bitboard kinds[8], sides[2];
-    int kings[2], flags, ply, mat, toMove;
-    uint64_t key;
-};
-
-BoardState boardState() {
-    BoardState s;
-    memcpy(s.kinds, kindMask, sizeof s.kinds);
-    memcpy(s.sides, sideMask, sizeof s.sides);
-    s.kings[0] = kingSquare[0];
-    s.kings[1] = kingSquare[1];
-    s.flags = stateFlags;
-    s.ply = plyCounter;
-    s.mat = material;
-    s.toMove = sideToMove;
-    s.key = positionKey;
-    return s;
-}
-
-bool sameBoard(const BoardState &a, const BoardState &b) {
-    return memcmp(a.kinds, b.kinds, sizeof a.kinds) == 0 && memcmp(a.sides, b.sides, sizeof a.sides) == 0 &&
-           a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.flags == b.flags && a.ply == b.ply &&
-           a.mat == b.mat && a.toMove == b.toMove && a.key == b.key;
 }
 
 TEST(Notation, ParsesTextsToLegalMoves) {
@@ -366,7 +341,7 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
     for (const char *fen : fens) {
         load(fen);
         const std::vector<Move> legal = legalMoves();
-        const BoardState before = boardState();
+        const BoardSnapshot before = takeSnapshot();
         for (int i = 0; i < 20000; i++) {
             const size_t length = next() % (i % 100 == 0 ? 400 : 12);
             const bool anyByte = next() % 3 == 0;
@@ -393,7 +368,7 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
             again.resize(length + 1, 0);
             const int checked = parseMoveText(again.data(), sideToMove, expected);
             ASSERT_TRUE(checked == -1 || checked == 0 || checked == (int)expected) << original;
-            ASSERT_TRUE(sameBoard(before, boardState())) << fen << " : " << original;
+            ASSERT_TRUE(sameBoard(before, takeSnapshot())) << fen << " : " << original;
         }
     }
     // The strings also reach the matching, not only the refusals.

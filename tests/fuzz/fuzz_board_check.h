@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "game/notation.h"
+#include "../support/board_snapshot.h"
 
 // Sanitizer findings end the run instead of scrolling past (the build does not make UBSan fatal).
 extern "C" const char *__ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }
@@ -25,39 +26,6 @@ static inline void silenceEngineOutput() {
     stderr = devNull;
 }
 
-struct BoardSnapshot {
-    Bitboard kinds[8];
-    Bitboard sides[2];
-    int kings[2];
-    uint64_t key;
-    int flags;
-    int ply;
-    int materialSum;
-    int toMove;
-    int setup;
-};
-
-static inline BoardSnapshot takeSnapshot() {
-    BoardSnapshot s;
-    memset(&s, 0, sizeof s);
-    memcpy(s.kinds, kindMask, sizeof s.kinds);
-    memcpy(s.sides, sideMask, sizeof s.sides);
-    s.kings[0] = kingSquare[0];
-    s.kings[1] = kingSquare[1];
-    s.key = positionKey;
-    s.flags = stateFlags;
-    s.ply = plyCounter;
-    s.materialSum = material;
-    s.toMove = sideToMove;
-    s.setup = setupPly;
-    return s;
-}
-
-static inline bool sameBoard(const BoardSnapshot &a, const BoardSnapshot &b) {
-    return memcmp(a.kinds, b.kinds, sizeof a.kinds) == 0 && memcmp(a.sides, b.sides, sizeof a.sides) == 0 &&
-           a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.key == b.key && a.flags == b.flags &&
-           a.ply == b.ply && a.materialSum == b.materialSum && a.toMove == b.toMove && a.setup == b.setup;
-}
 
 static inline void dumpBoard() {
     static const char letters[] = ".PNK.BRQ";
