@@ -437,6 +437,8 @@ TEST(BookProtocol, FirstMovesAsBlackComeFromTheBookThenTheEngineSearches) {
     loadBookIn(KESTROVA_SOURCE_DIR); // the same book in-process, to know its moves
     EngineProcess e = startEngine(KESTROVA_SOURCE_DIR);
     ASSERT_TRUE(waitFor(e, "> ", 10000));
+    sendLine(e, "xboard");
+    ASSERT_TRUE(waitFor(e, "done=1\n", 10000));
     sendLine(e, "sd 4");
 
     // Two book moves: each is a move of a black game still following the game, and comes

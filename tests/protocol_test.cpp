@@ -57,9 +57,21 @@ Reply replyTo(EngineProcess &e, const char *line) {
 }
 
 // An engine without a book, past its banner and prompt.
-EngineProcess startQuiet(const std::vector<std::string> &args = {}) {
+EngineProcess startAtPrompt(const std::vector<std::string> &args = {}) {
     EngineProcess e = startEngine(emptyWorkDir(), args);
     EXPECT_TRUE(waitFor(e, "> ", 20000));
+    return e;
+}
+
+Reply replyTo(EngineProcess &e, const char *line);
+
+// The same, with the prompt's line ended: the first protocol line after the prompt starts a
+// line of its own, as controllers need.
+EngineProcess startQuiet(const std::vector<std::string> &args = {}) {
+    EngineProcess e = startAtPrompt(args);
+    if (args.empty()) {
+        EXPECT_EQ(replyTo(e, nullptr).out, "\n");
+    }
     return e;
 }
 
@@ -101,7 +113,7 @@ std::string playedMove(const std::string &text) {
 }
 
 TEST(Protocol, BannerThenSinglePrompt) {
-    EngineProcess e = startQuiet();
+    EngineProcess e = startAtPrompt();
     const std::vector<std::string> lines = outputLines(e);
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[0], "");
@@ -111,7 +123,9 @@ TEST(Protocol, BannerThenSinglePrompt) {
     EXPECT_EQ(lines[4], "> ");
     EXPECT_EQ(e.out.size(), e.consumed) << "nothing after the prompt";
 
-    replyTo(e, "xboard");
+    // A controller reads the feature line only at the start of a line.
+    EXPECT_EQ(replyTo(e, "xboard").out,
+              "\nfeature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n");
     replyTo(e, "hello");
     replyTo(e, "force");
     replyTo(e, "e4");
@@ -130,8 +144,9 @@ TEST(Protocol, RepliesToCommandLines) {
     };
     const Case cases[] = {
         {"xboard", "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n"},
-        {".", "\nstat01: "},
-        {".stat", "\nstat01: "},
+        // No line end of its own: the next protocol line (here the marker's reply) ends it.
+        {".", "\nstat01: \n"},
+        {".stat", "\nstat01: \n"},
         {"?", "UNKNOWN COMMAND: ?\n\n"},
         {"ping 7", "UNKNOWN COMMAND: ping 7\n\n"},
         {"white", "UNKNOWN COMMAND: white\n\n"},
@@ -290,8 +305,15 @@ const GameCase GAME_CASES[] = {
       {"Kd7", "1/2-1/2 {Draw by Fifty Move Rule}\n"}}},
     {"a capture resets the fifty-move clock",
      {{"force"}, {"setboard 4k3/8/8/8/8/8/r7/R3K3 w - - 99 80"}, {"Rxa2"}, {"Kd7"}, {"Ra7"}}},
-    {"bishop against knight reached by a capture",
-     {{"force"}, {"setboard 4k3/8/7r/3n4/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6", "1/2-1/2 {Insufficient material}\n"}}},
+    // A minor piece each can still mate with help, so that is no draw to claim.
+    {"bishop against knight reached by a capture is no draw",
+     {{"force"}, {"setboard 4k3/8/7r/3n4/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6"}, {"Kd7"}}},
+    {"bishop against a bare king reached by a capture",
+     {{"force"}, {"setboard 4k3/8/7r/8/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6", "1/2-1/2 {Insufficient material}\n"}}},
+    {"bishops on squares of one colour reached by a capture",
+     {{"force"}, {"setboard 1b2k3/8/7r/8/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6", "1/2-1/2 {Insufficient material}\n"}}},
+    {"bishops on squares of both colours are no draw",
+     {{"force"}, {"setboard b3k3/8/7r/8/8/8/8/2B1K3 w - - 0 1"}, {"Bxh6"}, {"Kd7"}}},
     {"two knights against a king is no draw",
      {{"force"}, {"setboard 4k3/8/8/8/8/5r2/8/1N2K1N1 w - - 0 1"}, {"Nxf3"}, {"Kd7"}}},
     {"bare kings after a set-up with a low clock",
@@ -404,7 +426,7 @@ TEST(Protocol, GameRecords) {
 TEST(Protocol, UnplayableFenArgumentRefusesMoves) {
     EngineProcess e = startQuiet({"-sd", "2", "not a position"});
     Reply r = replyTo(e, nullptr);
-    EXPECT_EQ(r.out, "tellusererror Illegal position\n");
+    EXPECT_EQ(r.out, "\ntellusererror Illegal position\n");
     r = replyTo(e, "go");
     EXPECT_EQ(r.out, "");
     r = replyTo(e, "e2e4");
@@ -456,7 +478,7 @@ TEST(Protocol, OpponentMoveMakesTheEngineReply) {
 TEST(Protocol, FenArgumentWaitsForGo) {
     // White's only legal move is Kxa2.
     EngineProcess e = startQuiet({"-sd", "2", "1r5k/8/8/8/8/8/r7/K7 w - - 0 1"});
-    EXPECT_EQ(replyTo(e, nullptr).out, "");
+    EXPECT_EQ(replyTo(e, nullptr).out, "\n");
     sendLine(e, "go");
     const std::string think = waitForMove(e);
     EXPECT_EQ(playedMove(think), "a1a2");

@@ -20,6 +20,7 @@ int takeBackMove() {
 
 int handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
+        closeOpenLine();
         printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 done=1\n", ENGINE_NAME);
         return CMD_HANDLED;
     }
@@ -40,6 +41,7 @@ int handleCommand(char *line) {
             loadFen(fen);
             positionRefused = 0;
         } else {
+            closeOpenLine();
             puts("tellusererror Illegal position");
             positionRefused = 1;
         }
@@ -95,6 +97,7 @@ int handleCommand(char *line) {
         return CMD_HANDLED;
     if (line[0] == '.') {
         fputs("\nstat01: ", stdout);
+        outputLineOpen = 1;
         return CMD_HANDLED;
     }
     if (startsWith(line, "hint", 4) || startsWith(line, "computer", 8) || startsWith(line, "protover", 8) ||
@@ -110,6 +113,7 @@ int tryUserMove(char *text, int side, int &out) {
     if (positionRefused && m != -1) m = 0;
     out = m;
     if (m == -1) {
+        closeOpenLine();
         printf("UNKNOWN COMMAND: %s\n", text);
         return -1;
     }
@@ -124,9 +128,10 @@ int readCommand(int side) {
     char line[LINE_SIZE];
     if (pendingLine[0]) {
         strcpy(line, pendingLine);
-    } else if (readInputLine(line) < 0) {
+    } else {
+        pendingLineAt = 0;
         // End of input ends the program as "quit" does.
-        strcpy(line, "quit\n");
+        if (readInputLine(line) < 0) strcpy(line, "quit\n");
     }
     pendingLine[0] = 0;
     int code = handleCommand(line);

@@ -15,6 +15,7 @@
 int pondering;
 Move ponderMove;
 char pendingLine[LINE_SIZE];
+uint64_t pendingLineAt;
 int inputReady;
 int inputHandle;
 int inputIsPipe;
@@ -67,6 +68,7 @@ void pollInput() {
 
     // Pondering: the line is read and carried out at once.
     if (readInputLine(pendingLine) < 0) strcpy(pendingLine, "quit\n");
+    const uint64_t readAt = nowMillis();
     int code;
     if (deferredWhilePondering(pendingLine)) code = CMD_REMOVE;
     else code = handleCommand(pendingLine);
@@ -87,8 +89,10 @@ void pollInput() {
         ponderMove = 0;
         stopSearch = 0;
     } else {
+        // The line waits for the main loop.
         pondering = 0;
         stopSearch = 1;
+        pendingLineAt = readAt;
     }
 }
 

@@ -6,6 +6,8 @@
 extern int pondering;
 extern Move ponderMove;
 extern char pendingLine[LINE_SIZE];
+// When the line in pendingLine was read (0 when it came otherwise); think counts from it.
+extern uint64_t pendingLineAt;
 extern int inputReady;
 extern int inputHandle;
 extern int inputIsPipe;

@@ -20,6 +20,12 @@ int postMode = 1;
 int ponderOn = 0;
 int analyzeMode;
 int positionRefused;
+int outputLineOpen;
+
+void closeOpenLine() {
+    if (outputLineOpen) putchar('\n');
+    outputLineOpen = 0;
+}
 
 // Applies "-sd DEPTH [FEN]".
 static void applyOptions(int argc, char **argv) {
@@ -30,6 +36,7 @@ static void applyOptions(int argc, char **argv) {
         if (fenIsPlayable(argv[3])) {
             loadFen(argv[3]);
         } else {
+            closeOpenLine();
             puts("tellusererror Illegal position");
             positionRefused = 1;
         }
@@ -48,6 +55,7 @@ int engineMain(int argc, char **argv) {
     printf("\n%s by the Kestrova developers, a chess engine for xboard\n", ENGINE_NAME);
     printf("Copyright (C) 2026 the Kestrova developers. All rights reserved.\n\n");
     fputs("> ", stdout);
+    outputLineOpen = 1;
     applyOptions(argc, argv);
     buildEvalTables();
 

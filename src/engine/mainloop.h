@@ -14,6 +14,11 @@ extern int ponderOn;
 extern int analyzeMode;
 // Set while a refused "setboard" stands: moves are refused and the engine does not think.
 extern int positionRefused;
+// Set while the last output ends without a line end (the prompt, the "." reply): a controller
+// reads a protocol line only when it starts a line of its own.
+extern int outputLineOpen;
+// Ends an open output line before a protocol line is printed.
+void closeOpenLine();
 
 // Start-up and the main loop; returns the exit code.
 int engineMain(int argc, char **argv);

@@ -22,6 +22,9 @@ int stopSearch;
 uint64_t nodeCount;
 uint64_t qNodeCount;
 
+// Centiseconds of the clock the limits leave untouched.
+static const int CLOCK_RESERVE_CS = 5;
+
 uint64_t nowMillis() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
@@ -42,6 +45,7 @@ void computeLimits(int clock, int64_t movesToGo, int increment) {
 }
 
 static void printThinkingLine(uint64_t elapsed) {
+    closeOpenLine();
     printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
            (unsigned long)(uint32_t)(nodeCount + qNodeCount));
     char buf[6];
@@ -77,6 +81,7 @@ int think() {
     const int inCheck = genMoves(checkers, side, 0);
     if (moveCount[0] == 0 && !pondering) {
         if (analyzeMode) return 0;
+        closeOpenLine();
         if (inCheck) {
             puts(side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
             engineSide = -1;
@@ -88,8 +93,14 @@ int think() {
     }
     const Move firstLegal = moveList[0][0];
 
-    computeLimits(clockCentis, movesToGoFor(plyCounter & PLY_MASK, movesPerControl), incrementSecs);
+    // A little of the clock is kept back for what the limits cannot see: the checks come only
+    // every 65536 nodes, and the move still has to reach the controller.
+    const int clock = clockCentis > CLOCK_RESERVE_CS ? clockCentis - CLOCK_RESERVE_CS : 0;
+    computeLimits(clock, movesToGoFor(plyCounter & PLY_MASK, movesPerControl), incrementSecs);
     searchStart = nowMillis();
+    // A move read during pondering waited for the ponder search to end: our clock ran since.
+    if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
+    pendingLineAt = 0;
     srand((unsigned)(uint32_t)searchStart);
 
     Move best = 0;
@@ -132,6 +143,7 @@ int think() {
     if (analyzeMode) return 0;
 
     char buf[6];
+    closeOpenLine();
     printf("move %s\n", moveText(best, buf));
     if (postMode) {
         if (fromBook) printKibitz(0, 0);

@@ -3,12 +3,30 @@
 #include <cstring>
 #include "board/makemove.h"
 #include "engine/input.h"
+#include "engine/mainloop.h"
 #include "game/book.h"
 #include "movegen/generator.h"
 #include "search/search.h"
 
 // Highest fifty-move clock a game keeps; the search adds at most a few plies to it.
 static const int CLOCK_CAP = 120;
+
+// With at most a minor piece each: can neither side mate any more? A minor against a minor can
+// still be mated with help (controllers refuse that draw claim), unless both are bishops on
+// squares of one colour.
+static bool noMateLeft() {
+    const Bitboard minors = kindMask[KNIGHT] | kindMask[BISHOP];
+    if (bitCount(minors) <= 1) return true;
+    const Bitboard darkSquares = 0xAA55AA55AA55AA55ull;
+    const Bitboard bishops = kindMask[BISHOP];
+    return minors == bishops && ((bishops & darkSquares) == 0 || (bishops & ~darkSquares) == 0);
+}
+
+// A result line, on a line of its own.
+static void announce(const char *result) {
+    closeOpenLine();
+    puts(result);
+}
 
 int playGameMove(Move move) {
     const int side = sideToMove;
@@ -36,31 +54,31 @@ int playGameMove(Move move) {
 
     if (moveCount[0] == 0) {
         if (inCheck) {
-            puts(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+            announce(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
             return WHITE_MATED + next;
         }
-        puts("1/2-1/2 {Stalemate}");
+        announce("1/2-1/2 {Stalemate}");
         return STALEMATE;
     }
 
     const int clock = plyCounter >> 10;
     if (clock >= 4) {
         if (clock >= 100) {
-            puts("1/2-1/2 {Draw by Fifty Move Rule}");
+            announce("1/2-1/2 {Draw by Fifty Move Rule}");
             return DRAW_FIFTY;
         }
         int seen = 0;
         for (int i = newPlyIndex - 2; i >= newPlyIndex - clock && i >= 0; i--) {
             if (repetitionKeys[i] == key && ++seen == 2) {
-                puts("1/2-1/2 {Draw by Repetition}");
+                announce("1/2-1/2 {Draw by Repetition}");
                 return DRAW_REPETITION;
             }
         }
         return GAME_ON;
     }
     if (!kindMask[QUEEN] && !kindMask[ROOK] && !kindMask[PAWN] && bitCount(sideMask[WHITE]) <= 2 &&
-        bitCount(sideMask[BLACK]) <= 2) {
-        puts("1/2-1/2 {Insufficient material}");
+        bitCount(sideMask[BLACK]) <= 2 && noMateLeft()) {
+        announce("1/2-1/2 {Insufficient material}");
         return DRAW_MATERIAL;
     }
     return GAME_ON;
