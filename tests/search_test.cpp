@@ -13,6 +13,7 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "support/board_helpers.h"
+#include "support/board_snapshot.h"
 
 namespace {
 
@@ -32,10 +33,7 @@ protected:
     void SetUp() override {
         if (!squareBit[63]) initAllTables();
         clearHashTables();
-        memset(killerMove, 0, sizeof killerMove);
-        memset(historyScore, 0, sizeof historyScore);
-        memset(pvMoves, 0, sizeof pvMoves);
-        memset(pvLength, 0, sizeof pvLength);
+        clearSearchTables();
         stopSearch = 0;
         nodeCount = qNodeCount = 0;
         evalCount = 0;
@@ -302,17 +300,10 @@ TEST_F(CaptureSearchTest, LosingCapturesAreSkipped) {
 
 TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const uint64_t key = positionKey;
-    const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-    const int flags = stateFlags, plies = plyCounter, mat = material;
+    const BoardSnapshot before = takeSnapshot();
     captureSearch(0, WHITE, 1, -32000, 32000);
     EXPECT_GT(qNodeCount, 0u);
-    EXPECT_EQ(positionKey, key);
-    EXPECT_EQ(sideMask[WHITE], white);
-    EXPECT_EQ(sideMask[BLACK], black);
-    EXPECT_EQ(stateFlags, flags);
-    EXPECT_EQ(plyCounter, plies);
-    EXPECT_EQ(material, mat);
+    EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
 
 // ---- Alpha-beta search ----
@@ -423,17 +414,10 @@ TEST_F(SearchNodeTest, NullMoveReduction) {
 
 TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
     loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const uint64_t key = positionKey;
-    const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-    const int flags = stateFlags, plies = plyCounter, mat = material;
+    const BoardSnapshot before = takeSnapshot();
     searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
     EXPECT_GT(pvLength[0], 0);
-    EXPECT_EQ(positionKey, key);
-    EXPECT_EQ(sideMask[WHITE], white);
-    EXPECT_EQ(sideMask[BLACK], black);
-    EXPECT_EQ(stateFlags, flags);
-    EXPECT_EQ(plyCounter, plies);
-    EXPECT_EQ(material, mat);
+    EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
 
 TEST_F(SearchNodeTest, FindsTheWinningCapture) {

@@ -87,10 +87,7 @@ static FILE *reportStream() {
 // no clock, no book, no output of the search, the engine to move and the fixed depth.
 static void resetSearchState(int depth) {
     clearHashTables();
-    memset(killerMove, 0, sizeof killerMove);
-    memset(historyScore, 0, sizeof historyScore);
-    memset(pvMoves, 0, sizeof pvMoves);
-    memset(pvLength, 0, sizeof pvLength);
+    clearSearchTables();
     clockCentis = 99999999;
     movesPerControl = 0;
     incrementSecs = 0;

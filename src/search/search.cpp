@@ -1,4 +1,5 @@
 #include "search/search.h"
+#include <cstring>
 #include "board/makemove.h"
 #include "engine/input.h"
 #include "engine/think.h"
@@ -13,6 +14,13 @@ int pvLength[64];
 Move killerMove[KILLER_SLOTS];
 int historyScore[4096];
 int scoreDropped;
+
+void clearSearchTables() {
+    memset(killerMove, 0, sizeof killerMove);
+    memset(historyScore, 0, sizeof historyScore);
+    memset(pvMoves, 0, sizeof pvMoves);
+    memset(pvLength, 0, sizeof pvLength);
+}
 
 int nullReduction(int depth, int margin) {
     int step = 0;

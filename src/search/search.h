@@ -18,6 +18,8 @@ extern Move killerMove[KILLER_SLOTS];
 extern int historyScore[4096];
 extern int scoreDropped;
 
+// Empties the killers, the history and the principal variation (the hash tables stay).
+void clearSearchTables();
 int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
 int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta);
 int staticExchange(Move move);
