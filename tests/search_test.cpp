@@ -1,7 +1,6 @@
 // The hash tables, the static exchange, the capture search, the alpha-beta search and the time
 // budget of a think.
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include "board/attacks.h"
 #include "board/makemove.h"
