@@ -11,6 +11,10 @@ int evalCount;
 #define EVAL_CLONES
 #endif
 
+const Bitboard FILE_A = 0x0101010101010101ull;
+const Bitboard FILE_H = 0x8080808080808080ull;
+const Bitboard RANK_1 = 0xFFull;
+
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
@@ -24,22 +28,56 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     const Bitboard movable = own & ~pinned;
     int score = 0, kingAttack = 0;
 
-    // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms.
-    Bitboard pawns = ownPawns;
-    while (pawns) {
-        Square p = popLowest(pawns);
-        int v = pawnProgress[s][p];
-        kingAttack += 16 * bitCount(pawnAttack[s][p] & occ & kingZone);
-        const bool isPinned = (pinned & squareBit[p]) != 0;
-        if (!isPinned) v += 4 * bitCount(pawnAttack[s][p] & ownPawns);
-        const Bitboard free = pawnPush[s][p] & ~occ;
-        if (!isPinned) v += free ? 8 : -8;
-        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
-        if (!(pawnFileAhead[s][p] & oppPawns)) {
-            if (!(pawnAhead[s][p] & oppPawns)) v *= 2;
-            if (!(pawnBeside[s][p] & ownPawns)) v -= 33;
+    // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms. The
+    // per-pawn counts are summed over the whole set at once (each shift moves every pawn to one
+    // distinct square, so a population count of the shifted set equals the sum of the per-pawn
+    // counts); only pawns with no enemy pawn ahead on their file go one by one. The plain form
+    // loops over every pawn with pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and
+    // pawnBeside.
+    const Bitboard freePawns = ownPawns & ~pinned;
+    const Bitboard pinnedPawns = ownPawns & pinned;
+    Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked, passedBlocked;
+    const Bitboard kingFile = FILE_A << (kingSquare[s] & 7);
+    Bitboard oppSpread = oppPawns | ((oppPawns & ~FILE_H) << 1) | ((oppPawns & ~FILE_A) >> 1);
+    Bitboard oppFill = oppPawns;
+    if (s == WHITE) {
+        westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
+        freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
+        pushes = freePawns << 8, pinnedPushes = (pinnedPawns & kingFile) << 8;
+        oppFill |= oppFill >> 8, oppFill |= oppFill >> 16, oppFill |= oppFill >> 32;
+        oppSpread |= oppSpread >> 8, oppSpread |= oppSpread >> 16, oppSpread |= oppSpread >> 32;
+        blocked = oppFill >> 8, passedBlocked = oppSpread >> 8;
+    } else {
+        westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
+        freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
+        pushes = freePawns >> 8, pinnedPushes = (pinnedPawns & kingFile) >> 8;
+        oppFill |= oppFill << 8, oppFill |= oppFill << 16, oppFill |= oppFill << 32;
+        oppSpread |= oppSpread << 8, oppSpread |= oppSpread << 16, oppSpread |= oppSpread << 32;
+        blocked = oppFill << 8, passedBlocked = oppSpread << 8;
+    }
+    kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
+    score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
+    score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
+    for (int r = 0; r < 8; r++) score += pawnRankValue[r] * bitCount(ownPawns & RANK_1 << 8 * (s == WHITE ? r : 7 - r));
+
+    // A pawn with no enemy pawn ahead on its file: its whole value once more when passed, and a
+    // penalty without a pawn beside it or one rank behind on a neighbouring file.
+    Bitboard open = ownPawns & ~blocked;
+    if (open) {
+        Bitboard beside = ((ownPawns & ~FILE_H) << 1) | ((ownPawns & ~FILE_A) >> 1);
+        beside |= s == WHITE ? beside << 8 : beside >> 8;
+        while (open) {
+            const Square p = popLowest(open);
+            const Bitboard bit = squareBit[p];
+            if (!(passedBlocked & bit)) {
+                int v = pawnProgress[s][p];
+                const Bitboard free = pawnPush[s][p] & ~occ;
+                if (!(pinned & bit)) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
+                else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+                score += v;
+            }
+            if (!(beside & bit)) score -= 33;
         }
-        score += v;
     }
 
     // Knights, unpinned ones first; only those score their placement.
