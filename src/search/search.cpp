@@ -14,6 +14,8 @@ int pvLength[64];
 Move killerMove[KILLER_SLOTS];
 int historyScore[4096];
 int scoreDropped;
+// Counts the raises of historyScore, so that a node knows when its move scores are stale.
+static uint64_t historyStamp;
 
 void clearSearchTables() {
     memset(killerMove, 0, sizeof killerMove);
@@ -110,6 +112,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     int i = -1, count = 0;
     bool generated = false, firstSearch = true;
     Move *list = moveList[ply];
+    int fixedScore[MOVE_LIST_SIZE], score[MOVE_LIST_SIZE];
+    uint64_t scoredStamp = historyStamp - 1;
 
     for (;;) {
         int x = i + 1;
@@ -126,20 +130,33 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
                 generated = true;
                 if (count == 0) return checkers ? ply - MATE_VALUE : 0;
                 if (x == count) break;
+                // The victim and killer part of each score is fixed for the node (the killer of
+                // this ply changes only when the node returns).
+                const Move killer = killerMove[ply];
+                for (int b = 0; b < count; b++) {
+                    const int victim = captureOrder[moveCaptured(list[b])];
+                    fixedScore[b] = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
+                }
             }
-            // Lazy selection: captures by victim, then the killer, then history.
-            const Move killer = killerMove[ply];
+            // Lazy selection: captures by victim, then the killer, then history, the first of equal
+            // scores in the list. History is read again only when a search below has raised some
+            // of it since the last pick (the plain form scores every move left at each pick).
+            if (scoredStamp != historyStamp) {
+                for (int b = x; b < count; b++) {
+                    const int h = historyScore[list[b] & 0xFFF];
+                    score[b] = h > fixedScore[b] ? h : fixedScore[b];
+                }
+                scoredStamp = historyStamp;
+            }
             int bestSlot = x, bestScore = -1;
-            for (int b = x; b < count; b++) {
-                const Move m = list[b];
-                int score = captureOrder[moveCaptured(m)];
-                if (m == killer && KILLER_SCORE > score) score = KILLER_SCORE;
-                const int h = historyScore[m & 0xFFF];
-                if (h > score) score = h;
-                if (score > bestScore) bestScore = score, bestSlot = b;
-            }
+            for (int b = x; b < count; b++)
+                if (score[b] > bestScore) bestScore = score[b], bestSlot = b;
             move = list[bestSlot];
-            if (bestSlot != x) list[bestSlot] = list[x];
+            if (bestSlot != x) {
+                list[bestSlot] = list[x];
+                score[bestSlot] = score[x];
+                fixedScore[bestSlot] = fixedScore[x];
+            }
             if (skipMove && move == skipMove) {
                 i = x;
                 continue;
@@ -192,6 +209,7 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         if (v >= beta) {
             if (!moveCaptured(move)) {
                 historyScore[move & 0xFFF]++;
+                historyStamp++;
                 killerMove[ply] = move;
             }
             storeValue(valueKey, v, 0);
