@@ -3,9 +3,10 @@
 #include "movegen/generator.h"
 
 uint64_t perftNodes(int side, int depth, int ply) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    const Bitboard checkers = checkersOf(kingSquare[side], side);
+    if (depth == 1) return (uint64_t)countMoves(checkers, side, ply);
+    genMoves(checkers, side, ply);
     const int count = moveCount[ply];
-    if (depth == 1) return (uint64_t)count;
     uint64_t nodes = 0;
     for (int i = 0; i < count; i++) {
         const Move m = moveList[ply][i];
