@@ -11,9 +11,9 @@ template <uint64_t (*NEXT)(int, int, int)> ALWAYS_INLINE uint64_t perftStep(int 
     uint64_t nodes = 0;
     for (int i = 0; i < count; i++) {
         const Move m = moveList[ply][i];
-        makeMove(m, side);
+        makeMoveInline(m, side);
         nodes += NEXT(side ^ 1, depth - 1, ply + 1);
-        unmakeMove(m, side);
+        unmakeMoveInline(m, side);
     }
     return nodes;
 }
