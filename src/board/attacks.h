@@ -4,13 +4,16 @@
 #include "board/sliders.h"
 #include "board/position.h"
 
+// The slider lookups are skipped when no slider of the attacker's stands on those lines at all.
 inline Bitboard attackersOf(Square s, int side) {
+    const Bitboard them = sideMask[side ^ 1];
     const Bitboard occ = occupancy();
-    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN];
-    const Bitboard diagonal = kindMask[BISHOP] | kindMask[QUEEN];
-    return ((knightReach[s] & kindMask[KNIGHT]) | ((rankReach(s, occ) | fileReach(s, occ)) & straight) |
-            ((diagReach(s, occ) | antiReach(s, occ)) & diagonal)) &
-           sideMask[side ^ 1];
+    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
+    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
+    Bitboard result = knightReach[s] & kindMask[KNIGHT] & them;
+    if (straight & straightLines(s)) result |= (rankReach(s, occ) | fileReach(s, occ)) & straight;
+    if (diagonal & diagonalLines(s)) result |= (diagReach(s, occ) | antiReach(s, occ)) & diagonal;
+    return result;
 }
 
 inline Bitboard checkersOf(Square s, int side) {
@@ -24,11 +27,11 @@ inline int isSquareAttacked(Square s, int side) {
     if (kingReach[s] & kindMask[KING] & them) return 1;
     const Bitboard occ = occupancy();
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
-    if (rankReach(s, occ) & straight) return 1;
-    if (fileReach(s, occ) & straight) return 1;
+    if ((straight & rankLine(s)) && (rankReach(s, occ) & straight)) return 1;
+    if ((straight & fileLine(s)) && (fileReach(s, occ) & straight)) return 1;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
-    if (diagReach(s, occ) & diagonal) return 1;
-    if (antiReach(s, occ) & diagonal) return 1;
+    if ((diagonal & diagMask[s]) && (diagReach(s, occ) & diagonal)) return 1;
+    if ((diagonal & antiMask[s]) && (antiReach(s, occ) & diagonal)) return 1;
     return 0;
 }
 

@@ -12,6 +12,78 @@ inline int moveCaptured(Move m) { return (m >> 19) & 7; }
 
 void toggleMove(Move move, int side);
 
+inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | kind << 6 | side << 9]; }
+
+// toggleMove itself, for the few hot callers that want it inlined.
+__attribute__((always_inline)) inline void toggleMoveInline(Move move, int side) {
+    const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
+    const int captured = moveCaptured(move), opp = side ^ 1;
+
+    Bitboard m = squareBit[from] ^ squareBit[to];
+    sideMask[side] ^= m;
+    kindMask[mover] ^= m;
+    positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
+    stateFlags &= CASTLE_BITS;
+    plyCounter += 1025;
+
+    if (captured) {
+        int taken;
+        if (captured == EP_CAPTURE) {
+            int c = (to & 7) | (from & 0x38);
+            kindMask[PAWN] ^= squareBit[c];
+            sideMask[opp] ^= squareBit[c];
+            positionKey ^= pieceKey(c, PAWN, opp);
+            taken = pieceValue[PAWN];
+        } else {
+            if (captured == ROOK && (stateFlags & CASTLE_BITS)) stateFlags &= castleMask[to];
+            kindMask[captured] ^= squareBit[to];
+            sideMask[opp] ^= squareBit[to];
+            positionKey ^= pieceKey(to, captured, opp);
+            taken = pieceValue[captured];
+        }
+        material += side == WHITE ? taken : -taken;
+        plyCounter &= PLY_MASK;
+    }
+
+    switch (mover) {
+    case PAWN:
+        if (((from ^ to) & 8) == 0) {
+            stateFlags |= from ^ 0x18;
+        } else if ((to >> 3) == 0 || (to >> 3) == 7) {
+            int p = movePromotion(move);
+            kindMask[PAWN] ^= squareBit[to];
+            kindMask[p] ^= squareBit[to];
+            positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, p, side);
+            material += side == WHITE ? pieceValue[p] - 100 : 100 - pieceValue[p];
+        }
+        plyCounter &= PLY_MASK;
+        break;
+    case KING:
+        kingSquare[side] = kingSquare[side] == from ? to : from;
+        stateFlags &= ~(0x140 << side);
+        if (((from ^ to) & 3) == 2) {
+            int rookFrom, rookTo;
+            switch (to) {
+            case 6: rookFrom = 7; rookTo = 5; break;
+            case 2: rookFrom = 0; rookTo = 3; break;
+            case 62: rookFrom = 63; rookTo = 61; break;
+            default: rookFrom = 56; rookTo = 59; break;
+            }
+            Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
+            sideMask[side] ^= r;
+            kindMask[ROOK] ^= r;
+            positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
+        }
+        break;
+    case ROOK:
+        if (stateFlags & CASTLE_BITS) stateFlags &= castleMask[from];
+        break;
+    default:
+        break;
+    }
+}
+
+
 inline UndoWord packUndo(Move move) {
     return (uint64_t)(uint32_t)plyCounter | (uint64_t)stateFlags << 17 | (uint64_t)(material + 0x4000) << 27 |
            (uint64_t)move << 42;
@@ -31,6 +103,18 @@ inline void makeMove(Move move, int side) {
 inline void unmakeMove(Move move, int side) {
     UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
     toggleMove(move, side);
+    restoreUndo(u);
+}
+
+// makeMove and unmakeMove with toggleMove inlined.
+__attribute__((always_inline)) inline void makeMoveInline(Move move, int side) {
+    undoStack[plyCounter & PLY_MASK] = packUndo(move);
+    toggleMoveInline(move, side);
+}
+
+__attribute__((always_inline)) inline void unmakeMoveInline(Move move, int side) {
+    UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
+    toggleMoveInline(move, side);
     restoreUndo(u);
 }
 
