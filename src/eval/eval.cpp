@@ -1,5 +1,6 @@
 #include "eval/eval.h"
 #include "board/attacks.h"
+#include "board/position.h"
 
 int evalCount;
 
@@ -169,12 +170,48 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     return score + kingAttack;
 }
 
+// Recent evaluations, each beside the whole board it belongs to: a position met again (a
+// transposition, or the same leaf in the next iteration) is answered from here. An entry is used
+// only when every piece set matches, so the answer is always the computed one. 64 bytes each.
+struct EvalEntry {
+    Bitboard sides[2];
+    Bitboard kinds[5];  // pawns, knights, bishops, rooks, queens; the kings are their squares
+    uint64_t kingsAndValue;
+};
+const int EVAL_CACHE_BITS = 12;
+static EvalEntry evalCache[1 << EVAL_CACHE_BITS];
+
+static inline uint64_t kingsAndValueOf(int value) {
+    return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
+}
+
 int evaluate(int side) {
+    evalCount++;
+    EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
+    const uint64_t kings = kingsAndValueOf(0);
+    if (e.sides[WHITE] == sideMask[WHITE] && e.sides[BLACK] == sideMask[BLACK] && e.kinds[0] == kindMask[PAWN] &&
+        e.kinds[1] == kindMask[KNIGHT] && e.kinds[2] == kindMask[BISHOP] && e.kinds[3] == kindMask[ROOK] &&
+        e.kinds[4] == kindMask[QUEEN] && (uint32_t)e.kingsAndValue == kings) {
+        const int white = (int)(uint32_t)(e.kingsAndValue >> 32);
+        return side == WHITE ? white : -white;
+    }
+
     int cw = 0, cb = 0;
     int w = evalSide(WHITE, cw);
     int b = evalSide(BLACK, cb);
-    evalCount++;
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
+
+    // Kept only once the evaluation tables are built (the corner knight bonus is never 0 then).
+    if (knightPlaceBonus[0]) {
+        e.sides[WHITE] = sideMask[WHITE];
+        e.sides[BLACK] = sideMask[BLACK];
+        e.kinds[0] = kindMask[PAWN];
+        e.kinds[1] = kindMask[KNIGHT];
+        e.kinds[2] = kindMask[BISHOP];
+        e.kinds[3] = kindMask[ROOK];
+        e.kinds[4] = kindMask[QUEEN];
+        e.kingsAndValue = kingsAndValueOf(w - b);
+    }
     return side == WHITE ? w - b : b - w;
 }
