@@ -11,8 +11,8 @@ inline Bitboard attackersOf(Square s, int side) {
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
     Bitboard result = knightReach[s] & kindMask[KNIGHT] & them;
-    if (straight & straightLines(s)) result |= (rankReach(s, occ) | fileReach(s, occ)) & straight;
-    if (diagonal & diagonalLines(s)) result |= (diagReach(s, occ) | antiReach(s, occ)) & diagonal;
+    if (straight & straightLines(s)) result |= rookReach(s, occ) & straight;
+    if (diagonal & diagonalLines(s)) result |= bishopReach(s, occ) & diagonal;
     return result;
 }
 
@@ -27,11 +27,9 @@ inline int isSquareAttacked(Square s, int side) {
     if (kingReach[s] & kindMask[KING] & them) return 1;
     const Bitboard occ = occupancy();
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
-    if ((straight & rankLine(s)) && (rankReach(s, occ) & straight)) return 1;
-    if ((straight & fileLine(s)) && (fileReach(s, occ) & straight)) return 1;
+    if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
-    if ((diagonal & diagMask[s]) && (diagReach(s, occ) & diagonal)) return 1;
-    if ((diagonal & antiMask[s]) && (antiReach(s, occ) & diagonal)) return 1;
+    if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
     return 0;
 }
 
@@ -49,20 +47,20 @@ __attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinn
     // No lookup at all when no such piece stands on those lines.
     Bitboard candidates = (straight & straightLines(s)) ? (rankSecond(s, occ) | fileSecond(s, occ)) & straight : 0;
     if (candidates) {
-        Bitboard between = (rankReach(s, occ) | fileReach(s, occ)) & defenders;
+        Bitboard between = rookReach(s, occ) & defenders;
         while (candidates) {
             Square c = popLowest(candidates);
-            result |= (rankReach(c, occ) | fileReach(c, occ)) & between;
+            result |= rookReach(c, occ) & between;
         }
     }
 
     // Diagonals, the same with bishops and queens.
     candidates = (diagonal & diagonalLines(s)) ? (diagSecond(s, occ) | antiSecond(s, occ)) & diagonal : 0;
     if (candidates) {
-        Bitboard between = (diagReach(s, occ) | antiReach(s, occ)) & defenders;
+        Bitboard between = bishopReach(s, occ) & defenders;
         while (candidates) {
             Square c = popLowest(candidates);
-            result |= (diagReach(c, occ) | antiReach(c, occ)) & between;
+            result |= bishopReach(c, occ) & between;
         }
     }
     return result;

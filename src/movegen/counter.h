@@ -86,7 +86,7 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
     const Bitboard rooks = movable & kindMask[ROOK];
     for (Bitboard b = rooks; b;) {
         const Square r = popLowest(b);
-        n += bitCount((rankReach(r, occ) | fileReach(r, occ)) & notOwn);
+        n += bitCount(rookReach(r, occ) & notOwn);
     }
     if (stateFlags & CASTLE_BITS) {
         if (side == WHITE) {
@@ -108,11 +108,11 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
 
     for (Bitboard b = movable & kindMask[BISHOP]; b;) {
         const Square s = popLowest(b);
-        n += bitCount((diagReach(s, occ) | antiReach(s, occ)) & notOwn);
+        n += bitCount(bishopReach(s, occ) & notOwn);
     }
     for (Bitboard b = movable & kindMask[QUEEN]; b;) {
         const Square s = popLowest(b);
-        n += bitCount((diagReach(s, occ) | antiReach(s, occ) | rankReach(s, occ) | fileReach(s, occ)) & notOwn);
+        n += bitCount(queenReach(s, occ) & notOwn);
     }
 
     // Pinned sliders along the pin line, when their kind moves that way.
