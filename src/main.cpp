@@ -1,3 +1,9 @@
-#include "engine/mainloop.h"
+#include "engine/startup.h"
+#include "uci/uci.h"
+#include "xboard/mainloop.h"
 
-int main(int argc, char **argv) { return engineMain(argc, argv); }
+// The first line chooses the protocol: "uci" for UCI, anything else is xboard's first command.
+int main(int argc, char **argv) {
+    startEngine(argc, argv);
+    return firstLineIsUci() ? uciMain() : xboardMain();
+}

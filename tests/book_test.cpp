@@ -13,7 +13,10 @@
 #include <vector>
 #include "board/makemove.h"
 #include "board/position.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "search/search.h"
+#include "game/gamemove.h"
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "game/notation.h"
@@ -57,10 +60,10 @@ LoadOutput loadBookIn(const std::string &dir) {
     dup2(fileno(outFile), 1);
     dup2(fileno(errFile), 2);
 
-    // Settings the loader must set again.
+    // Settings a new game must set again.
     engineSide = -1;
     maxDepth = 5;
-    loadBook();
+    newGame();
 
     fflush(stdout);
     fflush(stderr);

@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 #include "board/position.h"
-#include "engine/commands.h"
-#include "engine/mainloop.h"
+#include "xboard/commands.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "search/search.h"
+#include "game/gamemove.h"
 #include "support/engine_driver.h"
 
 namespace {
@@ -500,24 +503,24 @@ TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
 // leaves.
 class SettingCommands : public ::testing::Test {
 protected:
-    int saved[9];
+    int saved[11];
+    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis, &maxDepth,
+                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &sideToMove};
     void SetUp() override {
-        int *fields[] = {&movesPerControl, &baseMinutes, &incrementSecs, &maxDepth, &clockCentis,
-                         &engineSide,      &ponderOn,    &postMode,      &sideToMove};
-        for (int i = 0; i < 9; i++) saved[i] = *fields[i];
+        for (int i = 0; i < 11; i++) saved[i] = *fields[i];
         resetNumbers();
     }
     static void resetNumbers() {
         movesPerControl = 11;
         baseMinutes = 22;
-        incrementSecs = 7;
+        baseSeconds = 33;
+        incrementMillis = 7000;
+        moveTimeMillis = 0;
         maxDepth = 9;
         clockCentis = 444;
     }
     void TearDown() override {
-        int *fields[] = {&movesPerControl, &baseMinutes, &incrementSecs, &maxDepth, &clockCentis,
-                         &engineSide,      &ponderOn,    &postMode,      &sideToMove};
-        for (int i = 0; i < 9; i++) *fields[i] = saved[i];
+        for (int i = 0; i < 11; i++) *fields[i] = saved[i];
     }
     static int run(const std::string &line) {
         char buf[LINE_SIZE];
@@ -526,39 +529,91 @@ protected:
     }
 };
 
+// Each line from the same settings; the base's seconds and the increment in milliseconds.
 TEST_F(SettingCommands, NumberConversions) {
     struct Case {
         const char *line;
-        int movesPerControl, baseMinutes, incrementSecs, maxDepth, clockCentis;
+        int movesPerControl, baseMinutes, baseSeconds, incrementMillis, moveTimeMillis, maxDepth, clockCentis;
     };
     const Case cases[] = {
-        {"level 40 5 0", 40, 5, 0, 9, 444},
-        {"level 0 2:30 5", 0, 2, 7, 9, 444},
-        {"level 30", 30, 22, 7, 9, 444},
-        {"level x 1 2", 11, 22, 7, 9, 444},
-        {"level", 11, 22, 7, 9, 444},
-        {"level    40   5   3", 40, 5, 3, 9, 444},
-        {"level123 4 5", 23, 4, 5, 9, 444},
-        {"sd10", 11, 22, 7, 0, 444},
-        {"sd 10", 11, 22, 7, 10, 444},
-        {"sd x", 11, 22, 7, 9, 444},
-        {"sd", 11, 22, 7, 9, 444},
-        {"time 12345", 11, 22, 7, 9, 12345},
-        {"time1234", 11, 22, 7, 9, 234},
-        {"time abc", 11, 22, 7, 9, 444},
-        {"time", 11, 22, 7, 9, 444},
-        {"st 30", 11, 22, 7, 9, 444},
-        {"otim 500", 11, 22, 7, 9, 444},
+        {"level 40 5 0", 40, 5, 0, 0, 0, 9, 444},
+        {"level 0 2 3", 0, 2, 0, 3000, 0, 9, 444},
+        {"level 0 2:30 5", 0, 2, 30, 5000, 0, 9, 444},
+        {"level 0 0:05 0.1", 0, 0, 5, 100, 0, 9, 444},
+        {"level 0 1 0.25", 0, 1, 0, 250, 0, 9, 444},
+        {"level 0 1 .5", 0, 1, 0, 500, 0, 9, 444},
+        {"level 0 1 1.2345", 0, 1, 0, 1234, 0, 9, 444},
+        {"level 0 1 -2", 0, 1, 0, -2000, 0, 9, 444},
+        {"level 0 1 99999999999", 0, 1, 0, 1000000000, 0, 9, 444},
+        {"level 0 2: 5", 0, 2, 0, 7000, 0, 9, 444},
+        {"level 30", 30, 22, 33, 7000, 0, 9, 444},
+        {"level x 1 2", 11, 22, 33, 7000, 0, 9, 444},
+        {"level 40 5 x", 40, 5, 0, 7000, 0, 9, 444},
+        {"level", 11, 22, 33, 7000, 0, 9, 444},
+        {"level    40   5   3", 40, 5, 0, 3000, 0, 9, 444},
+        {"level123 4 5", 23, 4, 0, 5000, 0, 9, 444},
+        {"sd10", 11, 22, 33, 7000, 0, 0, 444},
+        {"sd 10", 11, 22, 33, 7000, 0, 10, 444},
+        {"sd x", 11, 22, 33, 7000, 0, 9, 444},
+        {"sd", 11, 22, 33, 7000, 0, 9, 444},
+        {"time 12345", 11, 22, 33, 7000, 0, 9, 12345},
+        {"time1234", 11, 22, 33, 7000, 0, 9, 234},
+        {"time abc", 11, 22, 33, 7000, 0, 9, 444},
+        {"time", 11, 22, 33, 7000, 0, 9, 444},
+        {"st 30", 11, 22, 33, 7000, 30000, 9, 444},
+        {"st 1.5", 11, 22, 33, 7000, 1500, 9, 444},
+        {"st x", 11, 22, 33, 7000, 0, 9, 444},
+        {"st -4", 11, 22, 33, 7000, 0, 9, 444},
+        {"otim 500", 11, 22, 33, 7000, 0, 9, 444},
     };
     for (const Case &c : cases) {
         resetNumbers();
         EXPECT_EQ(run(c.line), CMD_HANDLED) << c.line;
         EXPECT_EQ(movesPerControl, c.movesPerControl) << c.line;
         EXPECT_EQ(baseMinutes, c.baseMinutes) << c.line;
-        EXPECT_EQ(incrementSecs, c.incrementSecs) << c.line;
+        EXPECT_EQ(baseSeconds, c.baseSeconds) << c.line;
+        EXPECT_EQ(incrementMillis, c.incrementMillis) << c.line;
+        EXPECT_EQ(moveTimeMillis, c.moveTimeMillis) << c.line;
         EXPECT_EQ(maxDepth, c.maxDepth) << c.line;
         EXPECT_EQ(clockCentis, c.clockCentis) << c.line;
     }
+}
+
+// Whole-number levels give the limits they always gave: soft = clock * 10 / moves to go + the
+// increment in seconds * 1000, hard = 3 (with an increment) or 2 times the clock, less the reserve.
+TEST_F(SettingCommands, IntegralLevelsKeepTheirLimits) {
+    struct Case {
+        const char *level;
+        int plyIndex;
+        uint64_t soft, hard;
+    } cases[] = {
+        {"level 40 5 0", 0, 11995 * 10 / 41, 11995 * 2},
+        {"level 40 5 0", 78, 11995 * 10 / 2, 11995 * 2},
+        {"level 0 2 3", 0, 11995 * 10 / 32 + 3000, 11995 * 3},
+        {"level 0 2:30 3", 0, 11995 * 10 / 32 + 3000, 11995 * 3},
+        {"level 0 0:05 0.1", 0, 11995 * 10 / 32 + 100, 11995 * 3},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(c.level), CMD_HANDLED);
+        EXPECT_EQ(run("time 12000"), CMD_HANDLED);
+        setThinkLimits(c.plyIndex);
+        EXPECT_EQ(softLimit, c.soft) << c.level;
+        EXPECT_EQ(hardLimit, c.hard) << c.level;
+    }
+}
+
+// A fixed time per move holds until the next level, whatever the clock says.
+TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
+    EXPECT_EQ(run("st 2"), CMD_HANDLED);
+    EXPECT_EQ(run("time 100000"), CMD_HANDLED);
+    setThinkLimits(0);
+    EXPECT_EQ(hardLimit, 1850u);
+    EXPECT_EQ(softLimit, 1850u);
+    EXPECT_EQ(run("level 40 5 0"), CMD_HANDLED);
+    EXPECT_EQ(moveTimeMillis, 0);
+    setThinkLimits(0);
+    EXPECT_EQ(softLimit, (100000u - 5) * 10 / 41);
+    EXPECT_EQ(hardLimit, (100000u - 5) * 2);
 }
 
 TEST_F(SettingCommands, SwitchesAndCodes) {

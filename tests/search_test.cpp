@@ -5,6 +5,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
+#include "engine/clock.h"
 #include "engine/think.h"
 #include "eval/eval.h"
 #include "game/gamemove.h"
@@ -443,11 +444,12 @@ TEST_F(TimeLimitTest, SoftAndHardLimits) {
         uint64_t soft, hard;
     } cases[] = {
         {12000, 41, 0, 2926, 24000},
-        {12000, 41, 2, 4926, 36000},
+        {12000, 41, 2000, 4926, 36000},
+        {12000, 41, 100, 3026, 36000},
         {30000, 32, 0, 9375, 60000},
         {0, 32, 0, 0, 0},
         {-500, 32, 0, 0, 0},
-        {-500, 41, 3, 3000, 0},
+        {-500, 41, 3000, 3000, 0},
     };
     for (const Case &c : cases) {
         computeLimits(c.clock, c.movesToGo, c.increment);

@@ -10,14 +10,15 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
 #include "engine/think.h"
-#include "game/book.h"
 #include "game/gamemove.h"
+#include "game/book.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
 #include "search/search.h"
 #include "support/engine_driver.h"
+#include "xboard/mainloop.h"
 
 namespace {
 
@@ -363,6 +364,7 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     engineSide = WHITE;
     postMode = 1;
     pvMoves[0][0] = 0x12345;  // left from an earlier think
+    installXboardHooks();
     int result = -1;
     const std::string out = capturedThink(result);
     EXPECT_EQ(result, GAME_ON);

@@ -16,7 +16,9 @@
 #include "board/attacks.h"
 #include "board/position.h"
 #include "engine/input.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "game/gamemove.h"
 #include "engine/think.h"
 #include "eval/eval.h"
 #include "game/notation.h"
@@ -90,7 +92,7 @@ static void resetSearchState(int depth) {
     clearSearchTables();
     clockCentis = 99999999;
     movesPerControl = 0;
-    incrementSecs = 0;
+    incrementMillis = 0;
     postMode = 0;
     ponderOn = 0;
     analyzeMode = 0;

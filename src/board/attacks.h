@@ -11,8 +11,8 @@ inline Bitboard attackersOf(Square s, int side) {
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
     Bitboard result = knightReach[s] & kindMask[KNIGHT] & them;
-    if (straight & straightLines(s)) result |= (rankReach(s, occ) | fileReach(s, occ)) & straight;
-    if (diagonal & diagonalLines(s)) result |= (diagReach(s, occ) | antiReach(s, occ)) & diagonal;
+    if (straight & straightLines(s)) result |= rookReach(s, occ) & straight;
+    if (diagonal & diagonalLines(s)) result |= bishopReach(s, occ) & diagonal;
     return result;
 }
 
@@ -27,15 +27,44 @@ inline int isSquareAttacked(Square s, int side) {
     if (kingReach[s] & kindMask[KING] & them) return 1;
     const Bitboard occ = occupancy();
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
-    if ((straight & rankLine(s)) && (rankReach(s, occ) & straight)) return 1;
-    if ((straight & fileLine(s)) && (fileReach(s, occ) & straight)) return 1;
+    if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
-    if ((diagonal & diagMask[s]) && (diagReach(s, occ) & diagonal)) return 1;
-    if ((diagonal & antiMask[s]) && (antiReach(s, occ) & diagonal)) return 1;
+    if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
     return 0;
 }
 
 Bitboard pinnedTo(Square s, int pinner);
+
+// pinnedTo itself, for the hot callers that want it inlined.
+__attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinner) {
+    const Bitboard occ = occupancy();
+    const Bitboard defenders = sideMask[pinner ^ 1];
+    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & sideMask[pinner];
+    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & sideMask[pinner];
+    Bitboard result = 0;
+
+    // Rank and file: a rook or queen second in line from s pins the one defender between them.
+    // No lookup at all when no such piece stands on those lines.
+    Bitboard candidates = (straight & straightLines(s)) ? (rankSecond(s, occ) | fileSecond(s, occ)) & straight : 0;
+    if (candidates) {
+        Bitboard between = rookReach(s, occ) & defenders;
+        while (candidates) {
+            Square c = popLowest(candidates);
+            result |= rookReach(c, occ) & between;
+        }
+    }
+
+    // Diagonals, the same with bishops and queens.
+    candidates = (diagonal & diagonalLines(s)) ? (diagSecond(s, occ) | antiSecond(s, occ)) & diagonal : 0;
+    if (candidates) {
+        Bitboard between = bishopReach(s, occ) & defenders;
+        while (candidates) {
+            Square c = popLowest(candidates);
+            result |= bishopReach(c, occ) & between;
+        }
+    }
+    return result;
+}
 
 inline int kindOn(Square s) {
     const Bitboard b = squareBit[s];

@@ -1,6 +1,6 @@
 #include "board/makemove.h"
 
-void toggleMove(Move move, int side) { toggleMoveInline(move, side); }
+void toggleMove(Move move, int side) { toggleMoveWith<true>(move, side); }
 
 void retractMove() {
     sideToMove ^= 1;

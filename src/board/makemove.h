@@ -14,17 +14,19 @@ void toggleMove(Move move, int side);
 
 inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | kind << 6 | side << 9]; }
 
-// toggleMove itself, for the few hot callers that want it inlined.
-__attribute__((always_inline)) inline void toggleMoveInline(Move move, int side) {
+// toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
+// pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back
+// themselves.
+template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Move move, int side) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
     const int captured = moveCaptured(move), opp = side ^ 1;
 
     Bitboard m = squareBit[from] ^ squareBit[to];
     sideMask[side] ^= m;
     kindMask[mover] ^= m;
-    positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
+    if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
     stateFlags &= CASTLE_BITS;
-    plyCounter += 1025;
+    if (COUNTERS) plyCounter += 1025;
 
     if (captured) {
         int taken;
@@ -32,17 +34,19 @@ __attribute__((always_inline)) inline void toggleMoveInline(Move move, int side)
             int c = (to & 7) | (from & 0x38);
             kindMask[PAWN] ^= squareBit[c];
             sideMask[opp] ^= squareBit[c];
-            positionKey ^= pieceKey(c, PAWN, opp);
+            if (COUNTERS) positionKey ^= pieceKey(c, PAWN, opp);
             taken = pieceValue[PAWN];
         } else {
             if (captured == ROOK && (stateFlags & CASTLE_BITS)) stateFlags &= castleMask[to];
             kindMask[captured] ^= squareBit[to];
             sideMask[opp] ^= squareBit[to];
-            positionKey ^= pieceKey(to, captured, opp);
+            if (COUNTERS) positionKey ^= pieceKey(to, captured, opp);
             taken = pieceValue[captured];
         }
-        material += side == WHITE ? taken : -taken;
-        plyCounter &= PLY_MASK;
+        if (COUNTERS) {
+            material += side == WHITE ? taken : -taken;
+            plyCounter &= PLY_MASK;
+        }
     }
 
     switch (mover) {
@@ -53,10 +57,12 @@ __attribute__((always_inline)) inline void toggleMoveInline(Move move, int side)
             int p = movePromotion(move);
             kindMask[PAWN] ^= squareBit[to];
             kindMask[p] ^= squareBit[to];
-            positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, p, side);
-            material += side == WHITE ? pieceValue[p] - 100 : 100 - pieceValue[p];
+            if (COUNTERS) {
+                positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, p, side);
+                material += side == WHITE ? pieceValue[p] - 100 : 100 - pieceValue[p];
+            }
         }
-        plyCounter &= PLY_MASK;
+        if (COUNTERS) plyCounter &= PLY_MASK;
         break;
     case KING:
         kingSquare[side] = kingSquare[side] == from ? to : from;
@@ -72,7 +78,7 @@ __attribute__((always_inline)) inline void toggleMoveInline(Move move, int side)
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
             sideMask[side] ^= r;
             kindMask[ROOK] ^= r;
-            positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
+            if (COUNTERS) positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
         break;
     case ROOK:
@@ -82,7 +88,6 @@ __attribute__((always_inline)) inline void toggleMoveInline(Move move, int side)
         break;
     }
 }
-
 
 inline UndoWord packUndo(Move move) {
     return (uint64_t)(uint32_t)plyCounter | (uint64_t)stateFlags << 17 | (uint64_t)(material + 0x4000) << 27 |
@@ -103,18 +108,6 @@ inline void makeMove(Move move, int side) {
 inline void unmakeMove(Move move, int side) {
     UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
     toggleMove(move, side);
-    restoreUndo(u);
-}
-
-// makeMove and unmakeMove with toggleMove inlined.
-__attribute__((always_inline)) inline void makeMoveInline(Move move, int side) {
-    undoStack[plyCounter & PLY_MASK] = packUndo(move);
-    toggleMoveInline(move, side);
-}
-
-__attribute__((always_inline)) inline void unmakeMoveInline(Move move, int side) {
-    UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
-    toggleMoveInline(move, side);
     restoreUndo(u);
 }
 

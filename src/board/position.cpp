@@ -2,7 +2,6 @@
 #include "board/attacks.h"
 #include <cstdio>
 #include <cstring>
-#include "game/book.h"
 
 static const int MOVE_ROW_SIZE = 256;
 
@@ -60,7 +59,6 @@ void loadFen(const char *fen) {
     sideMask[WHITE] = sideMask[BLACK] = 0;
     uint64_t key = 0;
     int sum = 0;
-    bookActive = 0;
 
     FenFields f;
     splitFen(fen, f);

@@ -13,7 +13,21 @@ extern Bitboard sliderTable[65536];
 extern Bitboard diagMask[64];
 extern Bitboard antiMask[64];
 
+// Rook and bishop reach in one lookup each: the occupancy of the squares that can block, times a
+// constant, gives in its top bits the index of the reach in magicReach.
+struct SliderMagic {
+    Bitboard mask;
+    Bitboard magic;
+    const Bitboard *reach;
+    int shift;
+};
+const int MAGIC_REACH_SIZE = 102400 + 5248;
+extern SliderMagic rookMagic[64];
+extern SliderMagic bishopMagic[64];
+extern Bitboard magicReach[MAGIC_REACH_SIZE];
+
 void buildDiagMasks();
+// Fills sliderTable, then the magic tables from it.
 void buildSliderTables();
 Bitboard walkRank(Square s, Bitboard o, int mode);
 Bitboard walkFile(Square s, Bitboard o, int mode);
@@ -37,6 +51,17 @@ inline Bitboard rankReach(Square s, Bitboard o) { return sliderTable[RANK_SECTIO
 inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTION + (s << 7) + fileIndex(o, s)]; }
 inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
 inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
+// rankReach | fileReach and diagReach | antiReach.
+inline Bitboard rookReach(Square s, Bitboard o) {
+    const SliderMagic &m = rookMagic[s];
+    return m.reach[((o & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard bishopReach(Square s, Bitboard o) {
+    const SliderMagic &m = bishopMagic[s];
+    return m.reach[((o & m.mask) * m.magic) >> m.shift];
+}
+inline Bitboard queenReach(Square s, Bitboard o) { return rookReach(s, o) | bishopReach(s, o); }
+
 inline Bitboard rankSecond(Square s, Bitboard o) {
     return sliderTable[SECOND_HALF + RANK_SECTION + (s << 7) + rankIndex(o, s)];
 }

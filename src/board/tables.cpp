@@ -1,6 +1,5 @@
 #include "board/tables.h"
 #include "board/sliders.h"
-#include "search/hashtable.h"
 
 const int pieceValue[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 Bitboard squareBit[64];
@@ -118,7 +117,6 @@ void initBoardTables() {
         uint64_t l = kissRandom();
         zobristTable[i] = h << 32 | l;
     }
-    clearHashTables();
     for (int s = 0; s < 64; s++) squareBit[s] = 1ull << s;
     buildDiagMasks();
     for (int s = 0; s < 64; s++) castleMask[s] = 0x3FF;

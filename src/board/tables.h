@@ -56,8 +56,8 @@ uint32_t kissRandom();
 void buildLeaperTable(Bitboard *table, const int *offsets);
 void buildPawnTables(int side);
 void buildEvalTables();
-// Fills the fixed tables in start-up order and clears the hash tables right after the keys;
-// the two eval tables are left to buildEvalTables, which start-up runs after the banner.
+// Fills the fixed tables in start-up order; the two eval tables are left to buildEvalTables,
+// which start-up runs after the banner.
 void initBoardTables();
 // Both of the above, once per process, for tools and tests.
 void initAllTables();

@@ -1,65 +1,29 @@
 #include "engine/think.h"
-#include <sys/time.h>
-#include <cstdio>
 #include <cstdlib>
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "engine/clock.h"
 #include "engine/input.h"
-#include "engine/mainloop.h"
 #include "eval/eval.h"
 #include "game/book.h"
 #include "game/gamemove.h"
-#include "game/notation.h"
 #include "movegen/generator.h"
 #include "search/search.h"
 
-int iterDepth;
-int iterScore[64];
-uint64_t searchStart;
-uint64_t softLimit;
-uint64_t hardLimit;
-int stopSearch;
-uint64_t nodeCount;
-uint64_t qNodeCount;
+int engineSide = -1;
+int maxDepth = 32;
+int postMode = 1;
+int ponderOn = 0;
+int analyzeMode;
+int infiniteSearch;
 
-// Centiseconds of the clock the limits leave untouched.
-static const int CLOCK_RESERVE_CS = 5;
+void (*reportIteration)(uint64_t elapsed);
+int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
-uint64_t nowMillis() {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    return (uint64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
-}
-
-int64_t movesToGoFor(int plyIndexValue, int perControl) {
-    if (perControl > 0) return (int64_t)perControl + 1 - ((plyIndexValue / 2) % perControl);
-    return 32;
-}
-
-void computeLimits(int clock, int64_t movesToGo, int increment) {
-    // A clock at or below zero counts as zero.
-    const uint64_t c = clock > 0 ? (uint64_t)clock : 0;
-    const uint64_t inc = increment > 0 ? (uint64_t)increment : 0;
-    softLimit = c * 10 / (uint64_t)movesToGo + inc * 1000;
-    hardLimit = increment != 0 ? c * 3 : c * 2;
-}
-
-static void printThinkingLine(uint64_t elapsed) {
-    closeOpenLine();
-    printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
-           (unsigned long)(uint32_t)(nodeCount + qNodeCount));
-    char buf[6];
-    // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
-    if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
-    for (int j = 0; j < pvLength[0]; j++) printf("%s ", moveText(pvMoves[0][j], buf));
-    putchar('\n');
-}
-
-static void printKibitz(int score, uint64_t elapsed) {
-    const uint32_t nodes = (uint32_t)(nodeCount + qNodeCount);
-    printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n", score,
-           (unsigned long)(uint32_t)nodeCount, (unsigned long)(uint32_t)qNodeCount, evalCount, (int)(elapsed / 10),
-           (unsigned long)(nodes / (elapsed + 1)));
+void newGame() {
+    loadBook();
+    engineSide = BLACK;
+    maxDepth = 32;
 }
 
 int think() {
@@ -79,24 +43,21 @@ int think() {
 
     // A side without legal moves: announce it, play nothing, stop playing.
     const int inCheck = genMoves(checkers, side, 0);
+    keepRootMoves();
     if (moveCount[0] == 0 && !pondering) {
         if (analyzeMode) return 0;
-        closeOpenLine();
         if (inCheck) {
-            puts(side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+            announceResult(side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
             engineSide = -1;
             return WHITE_MATED + side;
         }
-        puts("1/2-1/2 {Stalemate}");
+        announceResult("1/2-1/2 {Stalemate}");
         engineSide = -1;
         return STALEMATE;
     }
     const Move firstLegal = moveList[0][0];
 
-    // A little of the clock is kept back for what the limits cannot see: the checks come only
-    // every 65536 nodes, and the move still has to reach the controller.
-    const int clock = clockCentis > CLOCK_RESERVE_CS ? clockCentis - CLOCK_RESERVE_CS : 0;
-    computeLimits(clock, movesToGoFor(plyCounter & PLY_MASK, movesPerControl), incrementSecs);
+    setThinkLimits(plyCounter & PLY_MASK);
     searchStart = nowMillis();
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
@@ -122,8 +83,8 @@ int think() {
                 iterDepth--;
                 break;
             }
-            if (postMode && pvLength[0] > 0) printThinkingLine(elapsed);
-            if (!pondering) {
+            if (postMode && pvLength[0] > 0 && reportIteration) reportIteration(elapsed);
+            if (!pondering && !infiniteSearch) {
                 if (iterDepth >= 32000 - iterScore[iterDepth]) break;
                 if (!analyzeMode && elapsed > softLimit / 2) break;
             }
@@ -142,12 +103,6 @@ int think() {
     }
     if (analyzeMode) return 0;
 
-    char buf[6];
-    closeOpenLine();
-    printf("move %s\n", moveText(best, buf));
-    if (postMode) {
-        if (fromBook) printKibitz(0, 0);
-        else printKibitz(iterScore[iterDepth < depthLimit ? iterDepth : depthLimit], elapsed);
-    }
-    return playGameMove(best);
+    const int score = fromBook ? 0 : iterScore[iterDepth < depthLimit ? iterDepth : depthLimit];
+    return reportMove ? reportMove(best, fromBook, score, elapsed) : playGameMove(best);
 }

@@ -1,19 +1,26 @@
-// The thinking driver: time budget, book move or iterative deepening, thinking output, and
-// playing the move. Owns the per-think counters and limits read by the search and the poll.
+// The thinking driver: time budget, book move or iterative deepening, and the report of each
+// iteration and of the move through the front end's hooks. Owns the engine settings below, which
+// the front ends change.
 #pragma once
 #include <cstdint>
+#include "board/tables.h"
 
-extern int iterDepth;
-extern int iterScore[64];
-extern uint64_t searchStart;
-extern uint64_t softLimit;
-extern uint64_t hardLimit;
-extern int stopSearch;
-extern uint64_t nodeCount;
-extern uint64_t qNodeCount;
+extern int engineSide;
+extern int maxDepth;
+extern int postMode;
+extern int ponderOn;
+extern int analyzeMode;
+// Set for a search that ends only when told to: no time limits, no early end at a mate.
+extern int infiniteSearch;
 
-uint64_t nowMillis();
-int64_t movesToGoFor(int plyIndexValue, int perControl);
-// Sets softLimit and hardLimit from a clock, moves to go and increment.
-void computeLimits(int clock, int64_t movesToGo, int increment);
+// The front end's report of a finished iteration (with a principal variation), when postMode is set.
+extern void (*reportIteration)(uint64_t elapsed);
+// The front end's handling of the move think chose; its return value is think's.
+extern int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
+
+// Thinks for the side to move. Returns the front end's result for the move, a GameResult when the
+// side has no legal move, 0 in analysis, or after a ponder search without the expected reply 1
+// when the engine no longer moves next, else 0.
 int think();
+// Starts the main loop's new game: the book, the initial position, the engine playing black.
+void newGame();

@@ -3,8 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "board/position.h"
-#include "engine/commands.h"
-#include "engine/mainloop.h"
+#include "game/gamemove.h"
 
 const char BOOK_FILE[] = "kesbook.pgn";
 
@@ -76,6 +75,7 @@ static void readBookGame(const char *line, int g) {
 void loadBook() {
     // The book's games are played from the initial position, which also ends a refused one.
     positionRefused = 0;
+    bookActive = 0;
     FILE *file = fopen(BOOK_FILE, "r");
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
@@ -99,8 +99,6 @@ void loadBook() {
     }
     loadFen(START_FEN);
     if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;
-    engineSide = BLACK;
-    maxDepth = 32;
 }
 
 void pruneBook(Move move) {

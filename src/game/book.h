@@ -12,7 +12,7 @@ extern int bookSide[BOOK_GAMES];
 extern int bookCount[2];
 extern int bookActive;
 
-// Reads the book, then sets the initial position, engineSide = BLACK and maxDepth = 32.
+// Reads the book, then sets the initial position (a refused one ends).
 void loadBook();
 // Drops the games that do not follow the move just played.
 void pruneBook(Move move);

@@ -2,11 +2,17 @@
 #include <cstdio>
 #include <cstring>
 #include "board/makemove.h"
-#include "engine/input.h"
-#include "engine/mainloop.h"
 #include "game/book.h"
+#include "game/notation.h"
 #include "movegen/generator.h"
 #include "search/search.h"
+
+int pondering;
+Move ponderMove;
+int positionRefused;
+
+static void writeStandardOutput(const char *text) { fputs(text, stdout); }
+void (*gameMessage)(const char *text) = writeStandardOutput;
 
 // Highest fifty-move clock a game keeps; the search adds at most a few plies to it.
 static const int CLOCK_CAP = 120;
@@ -22,10 +28,39 @@ static bool noMateLeft() {
     return minors == bishops && ((bishops & darkSquares) == 0 || (bishops & ~darkSquares) == 0);
 }
 
-// A result line, on a line of its own.
-static void announce(const char *result) {
-    closeOpenLine();
-    puts(result);
+void announceResult(const char *result) {
+    char line[64];
+    snprintf(line, sizeof line, "%s\n", result);
+    gameMessage(line);
+}
+
+int tryUserMove(char *text, int side, int &out) {
+    int m = parseMoveText(text, side, 0);
+    // While a refused position stands, every move text is an illegal move.
+    if (positionRefused && m != -1) m = 0;
+    out = m;
+    if (m == -1) {
+        char line[300];
+        snprintf(line, sizeof line, "UNKNOWN COMMAND: %s\n", text);
+        gameMessage(line);
+        return -1;
+    }
+    if (m == 0) {
+        fprintf(stderr, "Illegal move: %s\n", text);
+        return -1;
+    }
+    return playGameMove((Move)m);
+}
+
+bool setUpPosition(const char *fen) {
+    if (!fenIsPlayable(fen)) {
+        positionRefused = 1;
+        return false;
+    }
+    loadFen(fen);
+    bookActive = 0;
+    positionRefused = 0;
+    return true;
 }
 
 int playGameMove(Move move) {
@@ -54,23 +89,23 @@ int playGameMove(Move move) {
 
     if (moveCount[0] == 0) {
         if (inCheck) {
-            announce(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+            announceResult(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
             return WHITE_MATED + next;
         }
-        announce("1/2-1/2 {Stalemate}");
+        announceResult("1/2-1/2 {Stalemate}");
         return STALEMATE;
     }
 
     const int clock = plyCounter >> 10;
     if (clock >= 4) {
         if (clock >= 100) {
-            announce("1/2-1/2 {Draw by Fifty Move Rule}");
+            announceResult("1/2-1/2 {Draw by Fifty Move Rule}");
             return DRAW_FIFTY;
         }
         int seen = 0;
         for (int i = newPlyIndex - 2; i >= newPlyIndex - clock && i >= 0; i--) {
             if (repetitionKeys[i] == key && ++seen == 2) {
-                announce("1/2-1/2 {Draw by Repetition}");
+                announceResult("1/2-1/2 {Draw by Repetition}");
                 return DRAW_REPETITION;
             }
         }
@@ -78,7 +113,7 @@ int playGameMove(Move move) {
     }
     if (!kindMask[QUEEN] && !kindMask[ROOK] && !kindMask[PAWN] && bitCount(sideMask[WHITE]) <= 2 &&
         bitCount(sideMask[BLACK]) <= 2 && noMateLeft()) {
-        announce("1/2-1/2 {Insufficient material}");
+        announceResult("1/2-1/2 {Insufficient material}");
         return DRAW_MATERIAL;
     }
     return GAME_ON;

@@ -1,6 +1,19 @@
-// Playing a move on the game board, with the adjudication of the result.
+// Playing a move on the game board, with the adjudication of the result, and setting up a
+// position. Owns the game's state flags below; the engine core sets pondering and ponderMove,
+// setUpPosition and the book set positionRefused.
 #pragma once
 #include "board/tables.h"
+
+// Set while the board holds the expected reply of a ponder search: game moves are then played
+// without adjudication.
+extern int pondering;
+// The expected reply on the board while pondering (0 when none).
+extern Move ponderMove;
+// Set while a refused position stands: moves are refused and the engine does not think.
+extern int positionRefused;
+// Where result lines and complaints about move text go (text ends in its line end). The front
+// end installs its own; the default writes standard output.
+extern void (*gameMessage)(const char *text);
 
 enum GameResult {
     GAME_ON = 0,
@@ -14,3 +27,11 @@ enum GameResult {
 
 // move must be legal for the side to move. While pondering only 1 (no legal reply) or 0.
 int playGameMove(Move move);
+// Sends a result line, on a line of its own.
+void announceResult(const char *result);
+// Plays a move text of side. out receives the parse result (Move, 0 or -1); returns -1 or the
+// GameResult of the move played.
+int tryUserMove(char *text, int side, int &out);
+// Sets up the FEN when it is playable (the book goes off) and clears positionRefused; else sets
+// positionRefused and returns false.
+bool setUpPosition(const char *fen);

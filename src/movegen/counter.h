@@ -82,24 +82,25 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
 
     for (Bitboard b = movable & kindMask[KNIGHT]; b;) n += bitCount(knightReach[popLowest(b)] & notOwn);
 
-    // Rooks, and the castlings their corners allow.
-    for (Bitboard b = movable & kindMask[ROOK]; b;) {
+    // Rooks; then the castlings, each offered after its corner rook's moves when that rook may move.
+    const Bitboard rooks = movable & kindMask[ROOK];
+    for (Bitboard b = rooks; b;) {
         const Square r = popLowest(b);
-        const Bitboard rank = rankReach(r, occ);
-        n += bitCount((rank | fileReach(r, occ)) & notOwn);
-        if (!(stateFlags & CASTLE_BITS)) continue;
+        n += bitCount(rookReach(r, occ) & notOwn);
+    }
+    if (stateFlags & CASTLE_BITS) {
         if (side == WHITE) {
-            if (r == 7 && (stateFlags & CASTLE_WK) && (rank & empty & squareBit[5]) && !isSquareAttacked(5, side) &&
+            if ((rooks & squareBit[7]) && (stateFlags & CASTLE_WK) && !(occ & 0x60) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
                 n++;
-            if (r == 0 && (stateFlags & CASTLE_WQ) && (rank & empty & squareBit[3]) && !isSquareAttacked(3, side) &&
+            if ((rooks & squareBit[0]) && (stateFlags & CASTLE_WQ) && !(occ & 0x0E) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
                 n++;
         } else {
-            if (r == 63 && (stateFlags & CASTLE_BK) && (rank & empty & squareBit[61]) &&
+            if ((rooks & squareBit[63]) && (stateFlags & CASTLE_BK) && !(occ & (0x60ull << 56)) &&
                 !isSquareAttacked(61, side) && !isSquareAttacked(62, side))
                 n++;
-            if (r == 56 && (stateFlags & CASTLE_BQ) && (rank & empty & squareBit[59]) &&
+            if ((rooks & squareBit[56]) && (stateFlags & CASTLE_BQ) && !(occ & (0x0Eull << 56)) &&
                 !isSquareAttacked(59, side) && !isSquareAttacked(58, side))
                 n++;
         }
@@ -107,11 +108,11 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
 
     for (Bitboard b = movable & kindMask[BISHOP]; b;) {
         const Square s = popLowest(b);
-        n += bitCount((diagReach(s, occ) | antiReach(s, occ)) & notOwn);
+        n += bitCount(bishopReach(s, occ) & notOwn);
     }
     for (Bitboard b = movable & kindMask[QUEEN]; b;) {
         const Square s = popLowest(b);
-        n += bitCount((diagReach(s, occ) | antiReach(s, occ) | rankReach(s, occ) | fileReach(s, occ)) & notOwn);
+        n += bitCount(queenReach(s, occ) & notOwn);
     }
 
     // Pinned sliders along the pin line, when their kind moves that way.
@@ -131,7 +132,7 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
 
 ALWAYS_INLINE int countMovesInline(Bitboard checkers, int side, int ply) {
     const Square k = kingSquare[side];
-    const Bitboard pinned = pinnedTo(k, side ^ 1);
+    const Bitboard pinned = pinnedToInline(k, side ^ 1);
     if (checkers) {
         int &count = moveCount[ply];
         count = 0;

@@ -69,7 +69,7 @@ int genMoves(Bitboard checkers, int side, int ply) {
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = fileReach(r, occ) | rankReach(r, occ);
+        Bitboard reach = rookReach(r, occ);
         addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
         if (!(stateFlags & CASTLE_BITS)) continue;
         const Bitboard rookRank = rankReach(r, occ);
@@ -94,13 +94,13 @@ int genMoves(Bitboard checkers, int side, int ply) {
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = diagReach(b, occ) | antiReach(b, occ);
+        Bitboard reach = bishopReach(b, occ);
         addMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, list, count);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = diagReach(q, occ) | antiReach(q, occ) | rankReach(q, occ) | fileReach(q, occ);
+        Bitboard reach = queenReach(q, occ);
         addMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, list, count);
     }
 

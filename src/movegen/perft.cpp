@@ -3,17 +3,20 @@
 #include "movegen/counter.h"
 
 // One node of the walk; NEXT is the walk itself, so that each build below recurses within itself.
+// The generators read only the pieces, kingSquare and stateFlags: the moves change nothing else.
 template <uint64_t (*NEXT)(int, int, int)> ALWAYS_INLINE uint64_t perftStep(int side, int depth, int ply) {
     const Bitboard checkers = checkersOf(kingSquare[side], side);
     if (depth == 1) return (uint64_t)countMovesInline(checkers, side, ply);
     genMoves(checkers, side, ply);
     const int count = moveCount[ply];
+    const int flags = stateFlags;
     uint64_t nodes = 0;
     for (int i = 0; i < count; i++) {
         const Move m = moveList[ply][i];
-        makeMoveInline(m, side);
+        toggleMoveWith<false>(m, side);
         nodes += NEXT(side ^ 1, depth - 1, ply + 1);
-        unmakeMoveInline(m, side);
+        toggleMoveWith<false>(m, side);
+        stateFlags = flags;
     }
     return nodes;
 }

@@ -1,5 +1,4 @@
 #include "board/makemove.h"
-#include "engine/think.h"
 #include "eval/eval.h"
 #include "movegen/generator.h"
 #include "search/search.h"

@@ -1,8 +1,6 @@
 #include "search/search.h"
 #include <cstring>
 #include "board/makemove.h"
-#include "engine/input.h"
-#include "engine/think.h"
 #include "eval/eval.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
@@ -14,6 +12,15 @@ int pvLength[64];
 Move killerMove[KILLER_SLOTS];
 int historyScore[4096];
 int scoreDropped;
+int iterDepth;
+int iterScore[64];
+int stopSearch;
+uint64_t nodeCount;
+uint64_t qNodeCount;
+uint64_t nodeLimit;
+void (*pollHook)();
+Move rootMoves[MOVE_LIST_SIZE];
+int rootMoveCount;
 // Counts the raises of historyScore, so that a node knows when its move scores are stale.
 static uint64_t historyStamp;
 
@@ -22,6 +29,28 @@ void clearSearchTables() {
     memset(historyScore, 0, sizeof historyScore);
     memset(pvMoves, 0, sizeof pvMoves);
     memset(pvLength, 0, sizeof pvLength);
+}
+
+Move legalPvMove(int side, int i) {
+    genMoves(checkersOf(kingSquare[side], side), side, 0);
+    const Move m = pvMoves[0][i];
+    for (int j = 0; j < moveCount[0]; j++)
+        if (moveList[0][j] == m) return m;
+    return 0;
+}
+
+static bool isRootMove(Move m) {
+    for (int i = 0; i < rootMoveCount; i++)
+        if (rootMoves[i] == m) return true;
+    return false;
+}
+
+void keepRootMoves() {
+    if (!rootMoveCount) return;
+    int kept = 0;
+    for (int i = 0; i < moveCount[0]; i++)
+        if (isRootMove(moveList[0][i])) moveList[0][kept++] = moveList[0][i];
+    moveCount[0] = kept;
 }
 
 int nullReduction(int depth, int margin) {
@@ -40,7 +69,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     if (ply == MAX_PLY) return evaluate(side) + balance;
 
     // Time and input check every 65536 nodes.
-    if ((++nodeCount & 0xFFFF) == 0) pollInput();
+    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
     if (stopSearch) return 0;
 
     const uint64_t fullKey = fullKeyOf(side);
@@ -97,6 +127,7 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     Move pendingMove, skipMove;
     if (ply == 0) {
         pendingMove = legalPvMove(side, 0);
+        if (rootMoveCount && !isRootMove(pendingMove)) pendingMove = 0;
         skipMove = 0;
     } else {
         Move m = probeMove(fullKey);
@@ -126,6 +157,7 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         } else {
             if (!generated) {
                 genMoves(checkers, side, ply);
+                if (ply == 0) keepRootMoves();
                 count = moveCount[ply];
                 generated = true;
                 if (count == 0) return checkers ? ply - MATE_VALUE : 0;

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include "board/attacks.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "search/search.h"
+#include "game/gamemove.h"
 #include "fuzz_board_check.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -62,11 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     positionRefused = 0;
     engineSide = -1;
     maxDepth = 5;
-    loadBook();
+    newGame();
 
     checkBoard(sideToMove, "after loadBook");
     if (!sameBoard(startBoard, takeSnapshot())) fuzzFail("loadBook did not leave the initial position");
-    if (engineSide != BLACK || maxDepth != 32) fuzzFail("loadBook left engineSide %d maxDepth %d", engineSide, maxDepth);
+    if (engineSide != BLACK || maxDepth != 32) fuzzFail("newGame left engineSide %d maxDepth %d", engineSide, maxDepth);
     checkCounts("after loadBook");
     if (bookActive != (bookCount[WHITE] + bookCount[BLACK] > 0 ? 1 : 0)) fuzzFail("bookActive %d", bookActive);
     int first = -1;

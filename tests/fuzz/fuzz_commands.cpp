@@ -7,13 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include "board/attacks.h"
-#include "engine/commands.h"
+#include "xboard/commands.h"
 #include "engine/input.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
 #include "engine/think.h"
+#include "search/search.h"
+#include "game/gamemove.h"
 #include "fuzz_board_check.h"
 #include "game/book.h"
-#include "game/gamemove.h"
 #include "movegen/generator.h"
 
 // A small book: games for either side, one that ends in mate, one no tag claims, a long line.
@@ -34,7 +35,7 @@ static const char BOOK_TEXT[] =
 
 // The settings as the program starts with them.
 struct Settings {
-    int engineSide, maxDepth, clockCentis, movesPerControl, baseMinutes, incrementSecs, postMode, ponderOn,
+    int engineSide, maxDepth, clockCentis, movesPerControl, baseMinutes, incrementMillis, postMode, ponderOn,
         analyzeMode, positionRefused;
 };
 static Settings initialSettings;
@@ -48,7 +49,7 @@ static int usedSlots;
 
 static Settings currentSettings() {
     return {engineSide, maxDepth,  clockCentis, movesPerControl, baseMinutes,
-            incrementSecs, postMode, ponderOn,    analyzeMode,     positionRefused};
+            incrementMillis, postMode, ponderOn,    analyzeMode,     positionRefused};
 }
 
 static void restoreSettings(const Settings &s) {
@@ -57,7 +58,7 @@ static void restoreSettings(const Settings &s) {
     clockCentis = s.clockCentis;
     movesPerControl = s.movesPerControl;
     baseMinutes = s.baseMinutes;
-    incrementSecs = s.incrementSecs;
+    incrementMillis = s.incrementMillis;
     postMode = s.postMode;
     ponderOn = s.ponderOn;
     analyzeMode = s.analyzeMode;
@@ -124,7 +125,7 @@ static void engineTurn() {
     const int side = sideToMove;
     const int64_t movesToGo = movesToGoFor(plyCounter & PLY_MASK, movesPerControl);
     if (movesToGo < 2) fuzzFail("%lld moves to go with %d moves per control", (long long)movesToGo, movesPerControl);
-    computeLimits(clockCentis, movesToGo, incrementSecs);
+    computeLimits(clockCentis, movesToGo, incrementMillis);
     genMoves(checkersOf(kingSquare[side], side), side, 0);
     if (moveCount[0] == 0) {
         engineSide = -1;
@@ -221,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         } else if (code == CMD_QUIT) {
             break;
         } else if (code == CMD_NEW) {
-            loadBook();
+            newGame();
             if (analyzeMode) engineSide = sideToMove;
             checkBook(where, BOOK_GAMES);
             if (bookCount[WHITE] != freshBookCount[WHITE] || bookCount[BLACK] != freshBookCount[BLACK])

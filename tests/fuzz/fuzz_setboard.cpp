@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include "board/attacks.h"
-#include "engine/commands.h"
-#include "engine/mainloop.h"
+#include "xboard/commands.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "search/search.h"
+#include "game/gamemove.h"
 #include "eval/eval.h"
 #include "fuzz_board_check.h"
 #include "game/book.h"

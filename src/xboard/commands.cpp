@@ -1,16 +1,56 @@
-#include "engine/commands.h"
+#include "xboard/commands.h"
 #include <cstdio>
 #include <cstring>
 #include "board/makemove.h"
-#include "engine/input.h"
-#include "engine/mainloop.h"
+#include "engine/clock.h"
+#include "engine/startup.h"
+#include "engine/think.h"
 #include "game/gamemove.h"
-#include "game/notation.h"
 
 // The text from character n on, or an empty text when the line is shorter.
 static const char *argumentAt(const char *line, size_t n) { return strlen(line) >= n ? line + n : ""; }
 
 static bool startsWith(const char *line, const char *word, size_t n) { return strncmp(line, word, n) == 0; }
+
+// Reads seconds with an optional fraction ("5", "0.1", "-2") as milliseconds, clamped to a
+// million seconds either way; returns the characters read, 0 when there is no number.
+static int readSeconds(const char *text, int &millis) {
+    const char *c = text;
+    while (*c == ' ' || *c == '\t') c++;
+    const bool negative = *c == '-';
+    if (*c == '-' || *c == '+') c++;
+    if ((*c < '0' || *c > '9') && !(*c == '.' && c[1] >= '0' && c[1] <= '9')) return 0;
+    long long whole = 0, fraction = 0;
+    for (; *c >= '0' && *c <= '9'; c++)
+        if (whole < 1000000) whole = whole * 10 + (*c - '0');
+    if (*c == '.') {
+        c++;
+        for (int scale = 100; *c >= '0' && *c <= '9'; c++, scale /= 10) fraction += (*c - '0') * scale;
+    }
+    long long ms = whole >= 1000000 ? 1000000000LL : whole * 1000 + fraction;
+    millis = (int)(negative ? -ms : ms);
+    return (int)(c - text);
+}
+
+// "level MOVES BASE INCREMENT": BASE in minutes or MINUTES:SECONDS, INCREMENT in seconds with an
+// optional fraction. Reading stops at the first field that is not a number; the fields after it
+// keep their values.
+static void readLevel(const char *text) {
+    int n = 0;
+    if (sscanf(text, "%d%n", &movesPerControl, &n) != 1) return;
+    text += n;
+    if (sscanf(text, "%d%n", &baseMinutes, &n) != 1) return;
+    text += n;
+    baseSeconds = 0;
+    if (*text == ':') {
+        int seconds;
+        if (sscanf(text + 1, "%d%n", &seconds, &n) == 1 && text[1] >= '0' && text[1] <= '9') {
+            baseSeconds = seconds;
+            text += 1 + n;
+        }
+    }
+    readSeconds(text, incrementMillis);
+}
 
 int takeBackMove() {
     if (positionRefused || (plyCounter & PLY_MASK) <= setupPly) return 0;
@@ -36,14 +76,9 @@ int handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "setboard", 8)) {
-        const char *fen = argumentAt(line, 9);
-        if (fenIsPlayable(fen)) {
-            loadFen(fen);
-            positionRefused = 0;
-        } else {
+        if (!setUpPosition(argumentAt(line, 9))) {
             closeOpenLine();
             puts("tellusererror Illegal position");
-            positionRefused = 1;
         }
         return CMD_HANDLED;
     }
@@ -81,7 +116,9 @@ int handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "level", 4)) {
-        sscanf(argumentAt(line, 6), "%d %d %d", &movesPerControl, &baseMinutes, &incrementSecs);
+        readLevel(argumentAt(line, 6));
+        // A level ends a fixed time per move.
+        moveTimeMillis = 0;
         return CMD_HANDLED;
     }
     if (startsWith(line, "post", 4)) {
@@ -92,8 +129,13 @@ int handleCommand(char *line) {
         postMode = 0;
         return CMD_HANDLED;
     }
+    if (startsWith(line, "st", 2)) {
+        int millis;
+        if (readSeconds(argumentAt(line, 3), millis)) moveTimeMillis = millis > 0 ? millis : 0;
+        return CMD_HANDLED;
+    }
     if (startsWith(line, "result", 6) || startsWith(line, "otim", 4) || startsWith(line, "draw", 4) ||
-        startsWith(line, "st", 2) || startsWith(line, "bk", 2))
+        startsWith(line, "bk", 2))
         return CMD_HANDLED;
     if (line[0] == '.') {
         fputs("\nstat01: ", stdout);
@@ -107,23 +149,6 @@ int handleCommand(char *line) {
     return CMD_NOT_COMMAND;
 }
 
-int tryUserMove(char *text, int side, int &out) {
-    int m = parseMoveText(text, side, 0);
-    // While a refused position stands, every move text is an illegal move.
-    if (positionRefused && m != -1) m = 0;
-    out = m;
-    if (m == -1) {
-        closeOpenLine();
-        printf("UNKNOWN COMMAND: %s\n", text);
-        return -1;
-    }
-    if (m == 0) {
-        fprintf(stderr, "Illegal move: %s\n", text);
-        return -1;
-    }
-    return playGameMove((Move)m);
-}
-
 int readCommand(int side) {
     char line[LINE_SIZE];
     if (pendingLine[0]) {
@@ -131,7 +156,7 @@ int readCommand(int side) {
     } else {
         pendingLineAt = 0;
         // End of input ends the program as "quit" does.
-        if (readInputLine(line) < 0) strcpy(line, "quit\n");
+        readLineOrQuit(line);
     }
     pendingLine[0] = 0;
     int code = handleCommand(line);

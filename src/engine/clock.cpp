@@ -1,0 +1,56 @@
+#include "engine/clock.h"
+#include <sys/time.h>
+
+int clockCentis = 30000;
+int movesPerControl = 0;
+int baseMinutes = 5;
+int baseSeconds = 0;
+int incrementMillis = 0;
+int moveTimeMillis = 0;
+int movesToGoGiven = 0;
+
+uint64_t searchStart;
+uint64_t softLimit;
+uint64_t hardLimit;
+
+// Centiseconds of the clock the limits leave untouched.
+static const int CLOCK_RESERVE_CS = 5;
+// Of a fixed time per move, this many milliseconds plus a twentieth stay unused.
+static const int FIXED_TIME_RESERVE_MS = 50;
+
+uint64_t nowMillis() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return (uint64_t)tv.tv_sec * 1000 + tv.tv_usec / 1000;
+}
+
+int64_t movesToGoFor(int plyIndexValue, int perControl) {
+    if (perControl > 0) return (int64_t)perControl + 1 - ((plyIndexValue / 2) % perControl);
+    return 32;
+}
+
+void computeLimits(int clock, int64_t movesToGo, int incrementMs) {
+    // A clock at or below zero counts as zero.
+    const uint64_t c = clock > 0 ? (uint64_t)clock : 0;
+    const uint64_t inc = incrementMs > 0 ? (uint64_t)incrementMs : 0;
+    softLimit = c * 10 / (uint64_t)movesToGo + inc;
+    hardLimit = incrementMs != 0 ? c * 3 : c * 2;
+}
+
+void computeFixedLimits(int moveTimeMs) {
+    const int reserve = FIXED_TIME_RESERVE_MS + moveTimeMs / 20;
+    hardLimit = moveTimeMs > reserve ? (uint64_t)(moveTimeMs - reserve) : 0;
+    softLimit = hardLimit;
+}
+
+void setThinkLimits(int plyIndexValue) {
+    if (moveTimeMillis > 0) {
+        computeFixedLimits(moveTimeMillis);
+        return;
+    }
+    // A little of the clock is kept back for what the limits cannot see: the checks come only
+    // every 65536 nodes, and the move still has to reach the controller.
+    const int clock = clockCentis > CLOCK_RESERVE_CS ? clockCentis - CLOCK_RESERVE_CS : 0;
+    const int64_t movesToGo = movesToGoGiven > 0 ? movesToGoGiven : movesToGoFor(plyIndexValue, movesPerControl);
+    computeLimits(clock, movesToGo, incrementMillis);
+}

@@ -1,0 +1,18 @@
+#include "engine/ponder.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "game/gamemove.h"
+#include "search/search.h"
+
+int startPonder() {
+    ponderMove = legalPvMove(sideToMove, 1);
+    if (ponderMove) {
+        pondering = 1;
+        if (playGameMove(ponderMove) == 1) {
+            pondering = 0;
+            retractMove();
+            ponderMove = 0;
+        }
+    }
+    return pondering ? 0 : -1;
+}

@@ -1,0 +1,138 @@
+#include "xboard/mainloop.h"
+#include <cstdio>
+#include <cstring>
+#include "board/makemove.h"
+#include "engine/clock.h"
+#include "engine/input.h"
+#include "engine/ponder.h"
+#include "engine/think.h"
+#include "eval/eval.h"
+#include "game/book.h"
+#include "game/gamemove.h"
+#include "game/notation.h"
+#include "search/search.h"
+#include "xboard/commands.h"
+
+static void printGameMessage(const char *text) {
+    closeOpenLine();
+    fputs(text, stdout);
+}
+
+static void printThinkingLine(uint64_t elapsed) {
+    closeOpenLine();
+    printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
+           (unsigned long)(uint32_t)(nodeCount + qNodeCount));
+    char buf[6];
+    // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
+    if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
+    for (int j = 0; j < pvLength[0]; j++) printf("%s ", moveText(pvMoves[0][j], buf));
+    putchar('\n');
+}
+
+static void printKibitz(int score, uint64_t elapsed) {
+    const uint32_t nodes = (uint32_t)(nodeCount + qNodeCount);
+    printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n", score,
+           (unsigned long)(uint32_t)nodeCount, (unsigned long)(uint32_t)qNodeCount, evalCount, (int)(elapsed / 10),
+           (unsigned long)(nodes / (elapsed + 1)));
+}
+
+// The move line, the kibitz line with post, and the move played.
+static int playThoughtMove(Move best, bool fromBook, int score, uint64_t elapsed) {
+    char buf[6];
+    closeOpenLine();
+    printf("move %s\n", moveText(best, buf));
+    if (postMode) {
+        if (fromBook) printKibitz(0, 0);
+        else printKibitz(score, elapsed);
+    }
+    return playGameMove(best);
+}
+
+// Lines that must not run under a ponder search: they change the position it works on.
+static bool deferredWhilePondering(const char *line) {
+    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0;
+}
+
+// Input during a search: the engine's own search stops; a ponder search reads the line and
+// carries it out at once.
+static void inputDuringSearch() {
+    if (!pondering) {
+        stopSearch = 1;
+        return;
+    }
+    readLineOrQuit(pendingLine);
+    const uint64_t readAt = nowMillis();
+    int code;
+    if (deferredWhilePondering(pendingLine)) code = CMD_REMOVE;
+    else code = handleCommand(pendingLine);
+
+    if (code == CMD_HANDLED) {
+        if (ponderOn && engineSide == sideToMove) {
+            pendingLine[0] = 0;
+            return;
+        }
+        pondering = 0;
+        pendingLine[0] = 0;
+        stopSearch = 1;
+    } else if (code == CMD_NOT_COMMAND &&
+               parseMoveText(pendingLine, moveSide(ponderMove), ponderMove) == (int)ponderMove) {
+        // The expected reply: the ponder search becomes the real one.
+        pondering = 0;
+        pendingLine[0] = 0;
+        ponderMove = 0;
+        stopSearch = 0;
+    } else {
+        // The line waits for the main loop.
+        pondering = 0;
+        stopSearch = 1;
+        pendingLineAt = readAt;
+    }
+}
+
+void installXboardHooks() {
+    gameMessage = printGameMessage;
+    reportIteration = printThinkingLine;
+    reportMove = playThoughtMove;
+    inputHook = inputDuringSearch;
+}
+
+int xboardMain() {
+    installXboardHooks();
+
+    int lastCode = -1;
+    bool analysisDone = false;
+    for (;;) {
+        bool read = true;
+        if (analyzeMode) {
+            // Analysis searches the side to move until input arrives, and never moves.
+            if (!analysisDone && !positionRefused) {
+                think();
+                analysisDone = true;
+                continue;
+            }
+        } else if (engineSide == sideToMove && !positionRefused) {
+            lastCode = think();
+            read = !(ponderOn && !bookActive && engineSide != -1 && lastCode == 0);
+        } else if (lastCode == 0 && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
+            lastCode = startPonder();
+            read = lastCode != 0;
+        }
+        if (!read) continue;
+
+        lastCode = readCommand(sideToMove);
+        analysisDone = false;
+        if (lastCode > 0) {
+            engineSide = -1;
+        } else if (lastCode == CMD_QUIT) {
+            return 0;
+        } else if (lastCode == CMD_NEW) {
+            newGame();
+            if (analyzeMode) engineSide = sideToMove;
+        } else if (lastCode == CMD_REMOVE) {
+            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+                retractMove();
+                retractMove();
+            }
+        }
+    }
+}
