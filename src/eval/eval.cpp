@@ -25,7 +25,7 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];
     const Bitboard occ = own | oppSet;
     const Bitboard kingZone = kingReach[kingSquare[opp]];
-    const Bitboard pinned = pinnedTo(kingSquare[s], opp);
+    const Bitboard pinned = pinnedToInline(kingSquare[s], opp);
     const Bitboard movable = own & ~pinned;
     int score = 0, kingAttack = 0;
 
@@ -107,7 +107,7 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     while (pieces) {
         Square q = popLowest(pieces);
         phaseWeight += 4;
-        Bitboard reach = rankReach(q, queenOcc) | fileReach(q, queenOcc) | diagReach(q, queenOcc) | antiReach(q, queenOcc);
+        Bitboard reach = queenReach(q, queenOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
@@ -115,7 +115,7 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     while (pieces) {
         Square b = popLowest(pieces);
         phaseWeight += 1;
-        Bitboard reach = diagReach(b, bishopOcc) | antiReach(b, bishopOcc);
+        Bitboard reach = bishopReach(b, bishopOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
@@ -123,7 +123,7 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     while (pieces) {
         Square r = popLowest(pieces);
         phaseWeight += 2;
-        Bitboard reach = rankReach(r, rookOcc) | fileReach(r, rookOcc);
+        Bitboard reach = rookReach(r, rookOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
     }

@@ -23,8 +23,8 @@ int staticExchange(Move move) {
     const int mover = moveMover(move);
     if (mover != KNIGHT && mover != KING) {
         Bitboard occ = occupancy();
-        if (((f ^ t) & 0x38) == 0 || ((f ^ t) & 7) == 0) attackers |= straight & occ & (rankReach(t, occ) | fileReach(t, occ));
-        else attackers |= diagonal & occ & (diagReach(t, occ) | antiReach(t, occ));
+        if (((f ^ t) & 0x38) == 0 || ((f ^ t) & 7) == 0) attackers |= straight & occ & rookReach(t, occ);
+        else attackers |= diagonal & occ & bishopReach(t, occ);
     }
     attackers &= occupancy();
     int s = s0 ^ 1;
@@ -47,8 +47,8 @@ int staticExchange(Move move) {
         sideMask[s] ^= squareBit[a];
         Bitboard occ = occupancy();
         if (kind == PAWN || kind == BISHOP || kind == QUEEN)
-            attackers |= diagonal & occ & (diagReach(t, occ) | antiReach(t, occ));
-        if (kind == ROOK || kind == QUEEN) attackers |= straight & occ & (rankReach(t, occ) | fileReach(t, occ));
+            attackers |= diagonal & occ & bishopReach(t, occ);
+        if (kind == ROOK || kind == QUEEN) attackers |= straight & occ & rookReach(t, occ);
         swapList[n] = onSquare - swapList[n - 1];
         n++;
         onSquare = pieceValue[kind];
@@ -70,7 +70,7 @@ static void genCaptures(int side, int ply) {
     Move *list = moveList[ply];
     int &count = moveCount[ply];
     count = 0;
-    const Bitboard pinned = pinnedTo(k, opp);
+    const Bitboard pinned = pinnedToInline(k, opp);
     const Bitboard free = sideMask[side] & ~pinned;
     const Bitboard them = sideMask[opp], occ = occupancy();
     const Move sideBits = (Move)side << 18;
@@ -115,17 +115,17 @@ static void genCaptures(int side, int ply) {
     pieces = free & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        addMoves(b | BISHOP << 15 | sideBits, (diagReach(b, occ) | antiReach(b, occ)) & them, 0, list, count);
+        addMoves(b | BISHOP << 15 | sideBits, bishopReach(b, occ) & them, 0, list, count);
     }
     pieces = free & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        addMoves(r | ROOK << 15 | sideBits, (rankReach(r, occ) | fileReach(r, occ)) & them, 0, list, count);
+        addMoves(r | ROOK << 15 | sideBits, rookReach(r, occ) & them, 0, list, count);
     }
     pieces = free & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = rankReach(q, occ) | fileReach(q, occ) | diagReach(q, occ) | antiReach(q, occ);
+        Bitboard reach = queenReach(q, occ);
         addMoves(q | QUEEN << 15 | sideBits, reach & them, 0, list, count);
     }
 
