@@ -172,14 +172,8 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
 // transposition, or the same leaf in the next iteration) is answered from here. An entry is used
-// only when every piece set matches, so the answer is always the computed one. 64 bytes each.
-struct EvalEntry {
-    Bitboard sides[2];
-    Bitboard kinds[5];  // pawns, knights, bishops, rooks, queens; the kings are their squares
-    uint64_t kingsAndValue;
-};
-const int EVAL_CACHE_BITS = 12;
-static EvalEntry evalCache[1 << EVAL_CACHE_BITS];
+// only when every piece set matches, so the answer is always the computed one.
+EvalEntry evalCache[1 << EVAL_CACHE_BITS];
 
 static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;

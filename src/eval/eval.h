@@ -5,5 +5,17 @@
 
 extern int evalCount;
 
+// Recent evaluations by positionKey, each with its board (64 bytes).
+struct EvalEntry {
+    Bitboard sides[2];
+    Bitboard kinds[5];  // pawns, knights, bishops, rooks, queens; the kings are their squares
+    uint64_t kingsAndValue;
+};
+const int EVAL_CACHE_BITS = 12;
+extern EvalEntry evalCache[1 << EVAL_CACHE_BITS];
+
+// Starts loading the cache entry of a position whose evaluation may follow soon.
+inline void prefetchEvaluation(uint64_t key) { __builtin_prefetch(&evalCache[key & ((1 << EVAL_CACHE_BITS) - 1)]); }
+
 int evalSide(int s, int &phaseWeight);
 int evaluate(int side);

@@ -190,6 +190,7 @@ int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
             continue;
 
         makeMove(move, side);
+        prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
             (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);

@@ -197,6 +197,7 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
 
         makeMove(move, side);
         // Start loading the child's table entries (for its usual depth) while its checkers are found.
+        if (depth == 1) prefetchEvaluation(positionKey);
         if (depth > 1) {
             __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth - 1, opp) & VALUE_INDEX_MASK]);
             __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
