@@ -196,26 +196,32 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         }
 
         makeMove(move, side);
-        // Start loading the child's table entries (for its usual depth) while its checkers are found.
-        if (depth == 1) prefetchEvaluation(positionKey);
-        if (depth > 1) {
-            __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth - 1, opp) & VALUE_INDEX_MASK]);
+        // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
+        // give check, which extends instead).
+        const bool reducible = x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
+                               !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
+        // Start loading the child's table entries (for the depth it gets unless it is in check) while
+        // its checkers are found; the capture search needs only the evaluation entry.
+        const int childDepth = reducible ? depth - 2 : depth - 1;
+        if (childDepth > 0) {
+            __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
             __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+        } else {
+            prefetchEvaluation(positionKey);
         }
         const Bitboard childCheckers =
             (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
 
-        // Check extension; late quiet moves in zero-window nodes are reduced unless they leave a
-        // passed pawn.
+        // Check extension, else the reduction.
         int extension = 0;
         bool reduced = false;
         if (childCheckers) {
             extension = 1;
-        } else if (x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move)) {
-            if (!(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]))) {
-                extension = -1;
-                reduced = true;
-            }
+            __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
+            if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+        } else if (reducible) {
+            extension = -1;
+            reduced = true;
         }
 
         int v;
