@@ -4,13 +4,6 @@
 
 int evalCount;
 
-// Population counts dominate the evaluation. Where the baseline instruction set lacks popcnt, the
-// evaluation gets a popcnt clone picked at load time (plain form: the one baseline build).
-#if defined(__x86_64__) && !defined(__POPCNT__)
-#define EVAL_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define EVAL_CLONES
-#endif
 
 const Bitboard FILE_A = 0x0101010101010101ull;
 const Bitboard FILE_H = 0x8080808080808080ull;
@@ -179,7 +172,7 @@ static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
 }
 
-int evaluate(int side) {
+HOT_CLONES int evaluate(int side) {
     evalCount++;
     EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
     const uint64_t kings = kingsAndValueOf(0);

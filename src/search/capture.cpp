@@ -5,7 +5,7 @@
 
 const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
 
-int staticExchange(Move move) {
+HOT_CLONES int staticExchange(Move move) {
     const int f = moveFrom(move), t = moveTo(move), s0 = moveSide(move);
     int swapList[32];
     swapList[0] = pieceValue[moveCaptured(move)];
@@ -143,7 +143,7 @@ static void genCaptures(int side, int ply) {
     }
 }
 
-int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
     if (ply == MAX_PLY) return evaluate(side) + balance;

@@ -60,7 +60,7 @@ int nullReduction(int depth, int margin) {
     return r < depth ? r : depth;
 }
 
-int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
     const int idx = plyCounter & PLY_MASK, clock = plyCounter >> 10;
