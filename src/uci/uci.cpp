@@ -1,16 +1,600 @@
 #include "uci/uci.h"
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/startup.h"
+#include "engine/think.h"
+#include "game/book.h"
+#include "game/gamemove.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+#include "movegen/movelist.h"
+#include "search/hashtable.h"
+#include "search/search.h"
+
+int positionOutcome;
+int uciQuit;
+uint64_t goNodeCap;
+
+static const int MAX_WORDS = UCI_LINE_SIZE / 2 + 1;
+// The clock of a go that gives none: no time limit stops the search.
+static const int NO_CLOCK_CENTIS = 99999999;
+// Scores this close to MATE_VALUE are mates.
+static const int MATE_BAND = 200;
+
+static int ownBook = 1;
+static int ponderOption = 0;
+
+// The game on the board as the last "position" lines built it: the base ("startpos" or
+// "fen FIELDS") and the move words played on it, blank-separated. A line that repeats them and
+// adds moves plays only the new ones. Unset when the board holds something else.
+static char gameBase[UCI_LINE_SIZE];
+static char gameMoves[UCI_LINE_SIZE];
+static size_t gameMovesLength;
+static int gameMoveCount;
+static bool gameKnown;
+
+// The go in progress or just ended: infinite and ponder searches send their bestmove only after
+// stop (or ponderhit); until then it waits in bestLine.
+static bool goInfinite;
+static bool goPonder;
+static bool goWaits;
+static bool bestDeferred;
+static char bestLine[40];
+
+// A command that arrived during a search, carried out once the search has unwound.
+static char pendingCommand[UCI_LINE_SIZE];
+static bool commandPending;
+
+// Set while the book loads: its game moves say nothing to the GUI.
+static bool quietGame;
+
+static char *lineWords[MAX_WORDS];
+
+static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+// Splits line in place into its words; returns the count.
+static int splitWords(char *line, char **words) {
+    int n = 0;
+    char *c = line;
+    for (;;) {
+        while (isBlank(*c)) c++;
+        if (!*c || n == MAX_WORDS) return n;
+        words[n++] = c;
+        while (*c && !isBlank(*c)) c++;
+        if (!*c) return n;
+        *c++ = 0;
+    }
+}
+
+// Reads one line of standard input without its line end. Returns its length, -1 at end of input
+// with nothing read, or -2 for a line too long to keep (it is read to its end and dropped).
+static int readUciLine(char *buf) {
+    int n = 0;
+    bool any = false, tooLong = false;
+    for (;;) {
+        char c;
+        ssize_t got = read(0, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        any = true;
+        if (c == '\n') break;
+        if (n < UCI_LINE_SIZE - 1) buf[n++] = c;
+        else tooLong = true;
+    }
+    buf[n] = 0;
+    if (!any) return -1;
+    if (tooLong) {
+        buf[0] = 0;
+        return -2;
+    }
+    return n;
+}
+
+static void infoString(const char *format, const char *text = "", int a = 0, int b = 0) {
+    closeOpenLine();
+    fputs("info string ", stdout);
+    printf(format, text, a, b);
+    putchar('\n');
+}
+
+static void sayLineTooLong() { infoString("%sline longer than %d characters ignored", "", UCI_LINE_SIZE - 1); }
+
+// Reads a decimal integer word (with an optional sign), clamped to [low, high].
+static bool readNumber(const char *word, long long low, long long high, long long &value) {
+    if (!word) return false;
+    char *end;
+    errno = 0;
+    long long v = strtoll(word, &end, 10);
+    if (end == word || *end) return false;
+    if (errno == ERANGE) v = word[0] == '-' ? low : high;
+    value = v < low ? low : v > high ? high : v;
+    return true;
+}
+
+// The game code's result lines, as info strings.
+static void gameMessageAsInfo(const char *text) {
+    if (quietGame) return;
+    closeOpenLine();
+    printf("info string %s", text);
+    if (!*text || text[strlen(text) - 1] != '\n') putchar('\n');
+}
+
+static void printIdentity() {
+    closeOpenLine();
+    printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
+    puts("option name OwnBook type check default true");
+    puts("option name Ponder type check default false");
+    puts("option name Clear Hash type button");
+    puts("uciok");
+}
+
+// One finished iteration, with the figures of the xboard thinking line.
+static void printIteration(uint64_t elapsed) {
+    closeOpenLine();
+    const uint64_t nodes = nodeCount + qNodeCount;
+    const int score = iterScore[iterDepth];
+    char scoreText[24];
+    if (score >= MATE_VALUE - MATE_BAND) {
+        // Mated at ply p below the root scores MATE_VALUE - p for the mating side.
+        const int plies = MATE_VALUE - score;
+        snprintf(scoreText, sizeof scoreText, "mate %d", plies > 1 ? (plies + 1) / 2 : 1);
+    } else if (score <= MATE_BAND - MATE_VALUE) {
+        const int plies = MATE_VALUE + score;
+        snprintf(scoreText, sizeof scoreText, "mate -%d", plies > 1 ? (plies + 1) / 2 : 1);
+    } else {
+        snprintf(scoreText, sizeof scoreText, "cp %d", score);
+    }
+    printf("info depth %d score %s nodes %llu nps %llu time %llu pv", iterDepth, scoreText, (unsigned long long)nodes,
+           (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), (unsigned long long)elapsed);
+    char buf[6];
+    for (int j = 0; j < pvLength[0]; j++) printf(" %s", moveText(pvMoves[0][j], buf));
+    putchar('\n');
+}
+
+static void sendBestMove() {
+    closeOpenLine();
+    puts(bestLine);
+    bestDeferred = false;
+}
+
+// think's move: the bestmove line, with the variation's reply when it is legal after the move.
+// The board stays as it is: the GUI sends the next position.
+static int reportBestMove(Move best, bool fromBook, int, uint64_t) {
+    char a[6], b[6];
+    const int length = snprintf(bestLine, sizeof bestLine, "bestmove %s", moveText(best, a));
+    if (!fromBook && iterDepth >= 1 && pvLength[0] >= 2 && pvMoves[0][0] == best) {
+        const int side = sideToMove;
+        makeMove(best, side);
+        const Move reply = legalPvMove(side ^ 1, 1);
+        unmakeMove(best, side);
+        if (reply) snprintf(bestLine + length, sizeof bestLine - length, " ponder %s", moveText(reply, b));
+    }
+    if (fromBook && !uciQuit) infoString("%sbook move");
+    return 0;
+}
+
+// Input during a search: one line read and handled; nothing more is read once the search is
+// told to end.
+static void inputDuringSearch() {
+    static char line[UCI_LINE_SIZE];
+    if (commandPending || uciQuit) {
+        stopSearch = 1;
+        return;
+    }
+    const int n = readUciLine(line);
+    if (n == -1) {
+        uciQuit = 1;
+        stopSearch = 1;
+    } else if (n == -2) {
+        sayLineTooLong();
+    } else {
+        uciSearchLine(line);
+    }
+}
+
+void installUciHooks() {
+    gameMessage = gameMessageAsInfo;
+    reportIteration = printIteration;
+    reportMove = reportBestMove;
+    inputHook = inputDuringSearch;
+    postMode = 1;
+    analyzeMode = 0;
+    ponderOn = 0;
+}
+
+// Commands that need the engine idle: during a search they end it, and they first send the
+// bestmove an infinite or ponder search keeps back.
+static bool needsIdle(const char *word) {
+    static const char *const words[] = {"position", "go", "ucinewgame", "setoption", "uci", "stop", "ponderhit"};
+    for (const char *w : words)
+        if (strcmp(word, w) == 0) return true;
+    return false;
+}
+
+void uciSearchLine(char *line) {
+    char *c = line;
+    while (isBlank(*c)) c++;
+    if (!*c) return;
+    size_t n = 0;
+    while (c[n] && !isBlank(c[n])) n++;
+    char word[16];
+    if (n >= sizeof word) n = sizeof word - 1;
+    memcpy(word, c, n);
+    word[n] = 0;
+
+    if (strcmp(word, "isready") == 0) {
+        closeOpenLine();
+        puts("readyok");
+    } else if (strcmp(word, "stop") == 0) {
+        stopSearch = 1;
+        goWaits = false;
+    } else if (strcmp(word, "ponderhit") == 0) {
+        if (goPonder) {
+            // The ponder search goes on as the timed search, its time counted from now.
+            pondering = 0;
+            searchStart = nowMillis();
+            goPonder = false;
+            goWaits = goInfinite;
+        }
+    } else if (strcmp(word, "quit") == 0) {
+        uciQuit = 1;
+        stopSearch = 1;
+    } else if (strcmp(word, "debug") == 0 || strcmp(word, "register") == 0) {
+        // Nothing to do.
+    } else if (needsIdle(word)) {
+        size_t length = strlen(line);
+        if (length >= sizeof pendingCommand) length = sizeof pendingCommand - 1;
+        memcpy(pendingCommand, line, length);
+        pendingCommand[length] = 0;
+        commandPending = true;
+        stopSearch = 1;
+        goWaits = false;
+    } else {
+        infoString("unknown command %s", word);
+    }
+}
+
+static void playedAsStartpos() {
+    strcpy(gameBase, "startpos");
+    gameMoves[0] = 0;
+    gameMovesLength = 0;
+    gameMoveCount = 0;
+    gameKnown = true;
+}
+
+static void newUciGame() {
+    quietGame = true;
+    newGame();
+    quietGame = false;
+    if (!ownBook) bookActive = 0;
+    playedAsStartpos();
+}
+
+// Do the move words from first on begin with the moves of the game on the board?
+static bool extendsGame(char **words, int first, int count, const char *base) {
+    if (!gameKnown || strcmp(base, gameBase) != 0 || count - first < gameMoveCount) return false;
+    const char *known = gameMoves;
+    for (int k = 0; k < gameMoveCount; k++) {
+        const size_t n = strlen(words[first + k]);
+        if (strncmp(known, words[first + k], n) != 0 || (known[n] != ' ' && known[n] != 0)) return false;
+        known += n;
+        if (*known == ' ') known++;
+    }
+    return true;
+}
+
+// "position startpos|fen FIELDS [moves M1 M2 ...]". A refused FEN leaves the previous position;
+// an illegal move ends the list there, keeping the moves before it.
+static void setPosition(char **words, int count) {
+    static char base[UCI_LINE_SIZE];
+    positionOutcome = POSITION_KEPT;
+    int i = 0;
+    if (count > 0 && strcmp(words[0], "startpos") == 0) {
+        strcpy(base, "startpos");
+        i = 1;
+    } else if (count > 0 && strcmp(words[0], "fen") == 0) {
+        strcpy(base, "fen");
+        size_t length = 3;
+        for (i = 1; i < count && i <= 6 && strcmp(words[i], "moves") != 0; i++) {
+            const size_t n = strlen(words[i]);
+            if (length + 1 + n >= sizeof base) break;
+            base[length++] = ' ';
+            memcpy(base + length, words[i], n);
+            length += n;
+            base[length] = 0;
+        }
+        if (i == 1) {
+            infoString("%sposition fen without a FEN: the previous position stands");
+            return;
+        }
+    } else {
+        infoString("%sposition needs startpos or fen: the previous position stands");
+        return;
+    }
+    if (i < count && strcmp(words[i], "moves") != 0) {
+        infoString("position: \"%.40s\" where moves or the end of the line belongs: the previous position stands",
+                   words[i]);
+        return;
+    }
+    const int first = i < count ? i + 1 : count;
+
+    int next = first;
+    if (extendsGame(words, first, count, base)) {
+        next = first + gameMoveCount;
+    } else {
+        if (base[0] == 's') {
+            quietGame = true;
+            loadBook();
+            quietGame = false;
+        } else if (!setUpPosition(base + 4)) {
+            // The board still holds the previous position, which stands.
+            positionRefused = 0;
+            infoString("illegal position, FEN refused: %.100s (the previous position stands, its moves are not played)",
+                       base + 4);
+            return;
+        }
+        strcpy(gameBase, base);
+        gameMoves[0] = 0;
+        gameMovesLength = 0;
+        gameMoveCount = 0;
+        gameKnown = true;
+    }
+
+    positionOutcome = POSITION_SET;
+    for (int k = next; k < count; k++) {
+        char text[16];
+        const size_t n = strlen(words[k]);
+        int m = 0;
+        if (n < sizeof text) {
+            memcpy(text, words[k], n + 1);
+            m = parseMoveText(text, sideToMove, 0);
+        }
+        if (m <= 0) {
+            infoString("illegal move %.20s (move %d of the list): the position after the %d moves before it stands",
+                       words[k], k - first + 1, k - first);
+            positionOutcome = POSITION_PART;
+            break;
+        }
+        playGameMove((Move)m);
+        if (gameMovesLength) gameMoves[gameMovesLength++] = ' ';
+        memcpy(gameMoves + gameMovesLength, words[k], n + 1);
+        gameMovesLength += n;
+        gameMoveCount++;
+    }
+    if (!ownBook) bookActive = 0;
+}
+
+static bool isGoWord(const char *word) {
+    static const char *const words[] = {"searchmoves", "ponder", "wtime", "btime",    "winc",    "binc",
+                                        "movestogo",   "depth",  "nodes", "movetime", "infinite", "mate"};
+    for (const char *w : words)
+        if (strcmp(word, w) == 0) return true;
+    return false;
+}
+
+// "go ...": the limits of this search only, then think; the bestmove line follows at once, or
+// after stop or ponderhit for an infinite or ponder search.
+static void startGo(char **words, int count) {
+    const int side = sideToMove;
+    clockCentis = NO_CLOCK_CENTIS;
+    incrementMillis = 0;
+    movesToGoGiven = 0;
+    moveTimeMillis = 0;
+    maxDepth = 32;
+    nodeLimit = 0;
+    rootMoveCount = 0;
+    infiniteSearch = 0;
+    pondering = 0;
+    ponderMove = 0;
+    bool infinite = false, ponder = false, limited = false, depthGiven = false, searchMovesGiven = false;
+
+    for (int k = 0; k < count; k++) {
+        const char *w = words[k];
+        if (strcmp(w, "infinite") == 0) {
+            infinite = true;
+            continue;
+        }
+        if (strcmp(w, "ponder") == 0) {
+            ponder = true;
+            continue;
+        }
+        if (strcmp(w, "searchmoves") == 0) {
+            searchMovesGiven = true;
+            for (; k + 1 < count && !isGoWord(words[k + 1]); k++) {
+                char text[16];
+                const size_t n = strlen(words[k + 1]);
+                int m = 0;
+                if (n < sizeof text) {
+                    memcpy(text, words[k + 1], n + 1);
+                    m = parseMoveText(text, side, 0);
+                }
+                if (m <= 0) {
+                    infoString("searchmoves: %.20s is not a legal move here, left out", words[k + 1]);
+                    continue;
+                }
+                bool known = false;
+                for (int r = 0; r < rootMoveCount; r++) known = known || rootMoves[r] == (Move)m;
+                if (!known && rootMoveCount < MOVE_LIST_SIZE) rootMoves[rootMoveCount++] = (Move)m;
+            }
+            continue;
+        }
+        long long v;
+        const char *valueWord = k + 1 < count ? words[k + 1] : nullptr;
+        const bool ownTime = strcmp(w, side == WHITE ? "wtime" : "btime") == 0;
+        const bool ownIncrement = strcmp(w, side == WHITE ? "winc" : "binc") == 0;
+        if (ownTime || strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0 || ownIncrement || strcmp(w, "winc") == 0 ||
+            strcmp(w, "binc") == 0 || strcmp(w, "movestogo") == 0 || strcmp(w, "depth") == 0 ||
+            strcmp(w, "nodes") == 0 || strcmp(w, "movetime") == 0 || strcmp(w, "mate") == 0) {
+            if (!readNumber(valueWord, -1000000000000LL, 1000000000000LL, v)) {
+                infoString("go: %s needs a number", w);
+                continue;
+            }
+            k++;
+            if (ownTime) {
+                clockCentis = (int)(v < 0 ? 0 : v / 10 > NO_CLOCK_CENTIS ? NO_CLOCK_CENTIS : v / 10);
+                limited = true;
+            } else if (strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0) {
+                limited = true;
+            } else if (ownIncrement) {
+                incrementMillis = (int)(v < 0 ? 0 : v > 1000000000 ? 1000000000 : v);
+            } else if (strcmp(w, "movestogo") == 0) {
+                // The control's count runs one above the moves left.
+                movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
+            } else if (strcmp(w, "depth") == 0) {
+                maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
+                depthGiven = limited = true;
+            } else if (strcmp(w, "nodes") == 0) {
+                nodeLimit = v < 1 ? 1 : (uint64_t)v;
+                limited = true;
+            } else if (strcmp(w, "movetime") == 0) {
+                moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
+                limited = true;
+            } else if (strcmp(w, "mate") == 0) {
+                // A mate in N moves lies within 2N - 1 plies.
+                maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
+                depthGiven = limited = true;
+            }
+            continue;
+        }
+        infoString("go: %.20s is not a go parameter, ignored", w);
+    }
+    if (searchMovesGiven && rootMoveCount == 0) infoString("%ssearchmoves: no legal move given, every move is searched");
+    // A go with no limit at all searches until stop.
+    if (!limited && !ponder) infinite = true;
+    if (infinite) {
+        infiniteSearch = 1;
+        if (!depthGiven) maxDepth = MAX_PLY;
+    }
+    if (goNodeCap && (!nodeLimit || nodeLimit > goNodeCap)) nodeLimit = goNodeCap;
+    goInfinite = infinite;
+    goPonder = ponder;
+    goWaits = infinite || ponder;
+
+    genMoves(checkersOf(kingSquare[side], side), side, 0);
+    if (moveCount[0] == 0) {
+        strcpy(bestLine, "bestmove (none)");
+    } else {
+        // Analysis and a restricted search take no book move.
+        const int bookWas = bookActive;
+        const bool skipBook = infinite || rootMoveCount > 0;
+        if (skipBook) bookActive = 0;
+        pondering = ponder ? 1 : 0;
+        think();
+        if (skipBook) bookActive = bookWas;
+    }
+    pondering = 0;
+    infiniteSearch = 0;
+    nodeLimit = 0;
+    rootMoveCount = 0;
+    goPonder = false;
+    if (uciQuit) return;
+    if (goWaits) bestDeferred = true;
+    else sendBestMove();
+}
+
+static bool isTrue(const char *value) { return strcasecmp(value, "true") == 0; }
+static bool isFalse(const char *value) { return strcasecmp(value, "false") == 0; }
+
+// "setoption name NAME [value VALUE]"; names match without regard to case.
+static void setOption(char **words, int count) {
+    if (count < 2 || strcmp(words[0], "name") != 0) {
+        infoString("%ssetoption needs: setoption name NAME [value VALUE]");
+        return;
+    }
+    int valueAt = 1;
+    while (valueAt < count && strcmp(words[valueAt], "value") != 0) valueAt++;
+    char name[64];
+    size_t length = 0;
+    for (int k = 1; k < valueAt; k++) {
+        const size_t n = strlen(words[k]);
+        if (length + n + 2 > sizeof name) break;
+        if (length) name[length++] = ' ';
+        memcpy(name + length, words[k], n);
+        length += n;
+    }
+    name[length] = 0;
+    const char *value = valueAt + 1 < count ? words[valueAt + 1] : nullptr;
+
+    if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
+        if (!value || (!isTrue(value) && !isFalse(value))) {
+            infoString("option %s takes the value true or false", name);
+            return;
+        }
+        if (strcasecmp(name, "Ponder") == 0) {
+            ponderOption = isTrue(value);
+            return;
+        }
+        const int wanted = isTrue(value) ? 1 : 0;
+        if (wanted != ownBook) {
+            ownBook = wanted;
+            if (!ownBook) bookActive = 0;
+            // The book of the game so far is gone: the next position builds the game afresh.
+            gameKnown = false;
+        }
+    } else if (strcasecmp(name, "Clear Hash") == 0) {
+        clearHashTables();
+        clearSearchTables();
+    } else {
+        infoString("unknown option %.60s", name);
+    }
+}
+
+void uciCommand(char *line) {
+    char **words = lineWords;
+    const int count = splitWords(line, words);
+    if (count == 0) return;
+    const char *command = words[0];
+    if (bestDeferred && needsIdle(command)) sendBestMove();
+
+    if (strcmp(command, "uci") == 0) {
+        printIdentity();
+    } else if (strcmp(command, "isready") == 0) {
+        closeOpenLine();
+        puts("readyok");
+    } else if (strcmp(command, "ucinewgame") == 0) {
+        newUciGame();
+    } else if (strcmp(command, "position") == 0) {
+        setPosition(words + 1, count - 1);
+    } else if (strcmp(command, "go") == 0) {
+        startGo(words + 1, count - 1);
+    } else if (strcmp(command, "setoption") == 0) {
+        setOption(words + 1, count - 1);
+    } else if (strcmp(command, "quit") == 0) {
+        uciQuit = 1;
+    } else if (strcmp(command, "stop") == 0 || strcmp(command, "ponderhit") == 0 || strcmp(command, "debug") == 0 ||
+               strcmp(command, "register") == 0) {
+        // Nothing waits for them here.
+    } else {
+        infoString("unknown command %.40s", command);
+    }
+}
 
 int uciMain() {
-    closeOpenLine();
-    printf("id name %s\nid author the Kestrova developers\nuciok\n", ENGINE_NAME);
-    char line[LINE_SIZE];
-    for (;;) {
-        readLineOrQuit(line);
-        if (strncmp(line, "quit", 4) == 0) return 0;
-        if (strncmp(line, "isready", 7) == 0) puts("readyok");
+    installUciHooks();
+    printIdentity();
+    static char line[UCI_LINE_SIZE];
+    while (!uciQuit) {
+        if (commandPending) {
+            strcpy(line, pendingCommand);
+            commandPending = false;
+        } else {
+            const int n = readUciLine(line);
+            if (n == -1) break;
+            if (n == -2) {
+                sayLineTooLong();
+                continue;
+            }
+        }
+        uciCommand(line);
     }
+    return 0;
 }

@@ -1,5 +1,32 @@
-// The UCI front end.
+// The UCI front end: the UCI command handling over the engine core, entered when "uci" is the
+// first input line. A line is handled by uciCommand while the engine waits, and by uciSearchLine
+// when it arrives during a search (read there by the core's input hook).
 #pragma once
+#include <cstdint>
 
+// Longest input line read whole (a "position" line with some thousand moves); longer lines are
+// refused with an info string.
+const int UCI_LINE_SIZE = 1 << 16;
+
+// What the last "position" line did.
+enum PositionOutcome {
+    POSITION_SET = 0,  // the base position and every move
+    POSITION_PART = 1, // stopped at an illegal move: the position after the legal moves before it
+    POSITION_KEPT = 2  // refused (bad FEN or no base): the previous position stands
+};
+extern int positionOutcome;
+// Set by "quit" (or end of input): the main loop returns.
+extern int uciQuit;
+// The most nodes any "go" may search (0: no cap); set by the fuzzer to keep searches cheap.
+extern uint64_t goNodeCap;
+
+// Makes the engine core speak UCI: info lines, bestmove, result lines as info strings, input
+// during a search.
+void installUciHooks();
+// Handles one input line (without or with its line end) while no search runs; "go" searches.
+void uciCommand(char *line);
+// Handles a line that arrived during a search: isready, stop, ponderhit and quit take effect at
+// once; a command that needs the engine idle stops the search and waits until it has unwound.
+void uciSearchLine(char *line);
 // The UCI main loop, entered after the "uci" line; returns the exit code.
 int uciMain();
