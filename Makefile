@@ -54,4 +54,4 @@ install: build
 	chmod 644 $(DESTDIR)$(PLUGINDIR)/kestrova.eng
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-install
