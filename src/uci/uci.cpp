@@ -54,7 +54,8 @@ static char bestLine[40];
 static char pendingCommand[UCI_LINE_SIZE];
 static bool commandPending;
 
-// Set while the book loads: its game moves say nothing to the GUI.
+// Set while game moves tell the GUI nothing: while the book loads, and for every move of a
+// position line but its last.
 static bool quietGame;
 
 static char *lineWords[MAX_WORDS];
@@ -364,7 +365,10 @@ static void setPosition(char **words, int count) {
             positionOutcome = POSITION_PART;
             break;
         }
+        // A result is told once, for the position the list ends in.
+        quietGame = k + 1 < count;
         playGameMove((Move)m);
+        quietGame = false;
         if (gameMovesLength) gameMoves[gameMovesLength++] = ' ';
         memcpy(gameMoves + gameMovesLength, words[k], n + 1);
         gameMovesLength += n;

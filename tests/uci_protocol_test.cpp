@@ -1,0 +1,506 @@
+// The UCI front end driven over pipes with the real binary, line by line: the same search as the
+// xboard mode, options, positions, the go parameters, input during a search and the bestmove
+// rules of infinite and ponder searches. Moves the engine names are checked on the library's board.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "board/attacks.h"
+#include "board/makemove.h"
+#include "board/position.h"
+#include "game/notation.h"
+#include "movegen/generator.h"
+#include "support/engine_driver.h"
+
+namespace {
+
+const char START[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+// White mates with d1d8 at once.
+const char MATE_IN_ONE[] = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+const char MIDDLEGAME[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+const char BOOK[] = "[White \"Kestrova\"]\n[Black \"Guest\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n\n"
+                    "[White \"Guest\"]\n[Black \"Kestrova\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
+const int SEARCH_TIMEOUT = 30000;
+
+void ensureTables() {
+    static bool done = false;
+    if (!done) {
+        initAllTables();
+        done = true;
+    }
+}
+
+std::vector<std::string> words(const std::string &line) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    std::string s;
+    while (in >> s) w.push_back(s);
+    return w;
+}
+
+// Lines of text, without their line ends.
+std::vector<std::string> linesOf(const std::string &text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Output from the last match on, after waiting for text.
+std::string await(EngineProcess &e, const std::string &text, int timeoutMs = SEARCH_TIMEOUT) {
+    const size_t from = e.consumed;
+    EXPECT_TRUE(waitFor(e, text, timeoutMs)) << "no \"" << text << "\" in:\n" << e.out.substr(from);
+    // The rest of the line too.
+    if (text.back() != '\n') waitFor(e, "\n", timeoutMs);
+    return e.out.substr(from, e.consumed - from);
+}
+
+// Sends a line and returns the output up to the text it waits for.
+std::string exchange(EngineProcess &e, const std::string &line, const std::string &text,
+                     int timeoutMs = SEARCH_TIMEOUT) {
+    sendLine(e, line);
+    return await(e, text, timeoutMs);
+}
+
+EngineProcess startUci(const std::string &dir) {
+    EngineProcess e = startEngine(dir);
+    sendLine(e, "uci");
+    EXPECT_TRUE(waitFor(e, "uciok\n"));
+    return e;
+}
+
+// One iteration as either protocol reports it.
+struct Iteration {
+    int depth = 0;
+    std::string score; // "cp S" or "mate M" in UCI, the raw score in xboard
+    unsigned long long nodes = 0;
+    long long time = -1;
+    std::vector<std::string> pv;
+    bool operator==(const Iteration &o) const {
+        return depth == o.depth && score == o.score && nodes == o.nodes && pv == o.pv;
+    }
+};
+
+std::ostream &operator<<(std::ostream &out, const Iteration &i) {
+    out << i.depth << " " << i.score << " " << i.nodes;
+    for (auto &m : i.pv) out << " " << m;
+    return out;
+}
+
+bool parseInfo(const std::string &line, Iteration &it) {
+    std::vector<std::string> w = words(line);
+    if (w.size() < 2 || w[0] != "info" || w[1] != "depth") return false;
+    it = Iteration();
+    bool inPv = false;
+    for (size_t i = 1; i < w.size(); i++) {
+        if (inPv) it.pv.push_back(w[i]);
+        else if (w[i] == "depth") it.depth = std::stoi(w[++i]);
+        else if (w[i] == "score") {
+            it.score = w[i + 1] + " " + w[i + 2];
+            i += 2;
+        } else if (w[i] == "nodes") it.nodes = std::stoull(w[++i]);
+        else if (w[i] == "time") it.time = std::stoll(w[++i]);
+        else if (w[i] == "nps") i++;
+        else if (w[i] == "pv") inPv = true;
+        else ADD_FAILURE() << "unexpected word " << w[i] << " in " << line;
+    }
+    return true;
+}
+
+std::vector<Iteration> infoLines(const std::string &text) {
+    std::vector<Iteration> all;
+    for (auto &line : linesOf(text)) {
+        Iteration it;
+        if (parseInfo(line, it)) all.push_back(it);
+    }
+    return all;
+}
+
+// The move of the "bestmove M [ponder P]" line in text ("" when none), and its ponder move.
+std::string bestMoveIn(const std::string &text, std::string *ponder = nullptr) {
+    for (auto &line : linesOf(text)) {
+        std::vector<std::string> w = words(line);
+        if (w.size() >= 2 && w[0] == "bestmove") {
+            if (ponder) *ponder = w.size() == 4 && w[2] == "ponder" ? w[3] : "";
+            return w[1];
+        }
+    }
+    return "";
+}
+
+// Plays the coordinate moves on the library's board from fen; false at the first illegal one.
+bool playMoves(const std::string &fen, const std::vector<std::string> &moves) {
+    ensureTables();
+    loadFen(fen.c_str());
+    for (auto &m : moves) {
+        char text[16];
+        snprintf(text, sizeof text, "%s", m.c_str());
+        const int move = parseMoveText(text, sideToMove, 0);
+        if (move <= 0) return false;
+        makeMove((Move)move, sideToMove);
+        sideToMove ^= 1;
+    }
+    return true;
+}
+
+// The move of the last bestmove line.
+std::string lastBestMove(EngineProcess &e, std::string *ponder = nullptr) {
+    return bestMoveIn(e.out.substr(e.out.rfind("bestmove")), ponder);
+}
+
+bool legalIn(const std::string &fen, const std::vector<std::string> &before, const std::string &move) {
+    std::vector<std::string> all = before;
+    all.push_back(move);
+    return playMoves(fen, all);
+}
+
+// --- The same search as the xboard mode ---------------------------------------------------------
+
+struct IdentityCase {
+    const char *fen;
+    int depth;
+    bool withBook; // a book in the working directory, which a set-up position leaves unused
+};
+
+// The UCI mate score of an xboard score, as the info line must give it.
+std::string uciScore(int score) {
+    if (score >= 31800) return "mate " + std::to_string((32000 - score + 1) / 2);
+    if (score <= -31800) return "mate -" + std::to_string((32000 + score + 1) / 2);
+    return "cp " + std::to_string(score);
+}
+
+TEST(UciProtocol, SearchMatchesXboardIterationForIteration) {
+    const IdentityCase cases[] = {
+        {MIDDLEGAME, 7, false},
+        {"r1b2rk1/2q1bppp/p2p1n2/np2p3/3PP3/2P2N1P/PPB2PP1/RNBQR1K1 b - - 0 12", 7, false},
+        {"8/8/4k3/8/2R5/4K3/4P3/8 w - - 0 1", 9, false},
+        {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 1 10", 8, false},
+        {START, 6, true},
+    };
+    printf("%-72s %5s %10s %s\n", "FEN", "depth", "nodes", "move");
+    for (const IdentityCase &c : cases) {
+        SCOPED_TRACE(c.fen);
+        const std::string dir = c.withBook ? workDirWithBook(BOOK) : emptyWorkDir();
+
+        EngineProcess xb = startEngine(dir, {"-sd", std::to_string(c.depth), c.fen});
+        sendLine(xb, "xboard");
+        ASSERT_TRUE(waitFor(xb, "done=1\n"));
+        exchange(xb, "go", "move ");
+        std::vector<Iteration> expected;
+        std::string xbMove;
+        for (auto &line : linesOf(xb.out.substr(xb.out.find("done=1")))) {
+            int depth, score, cs, used = 0;
+            unsigned long nodes;
+            if (sscanf(line.c_str(), "%d %d %d %lu %n", &depth, &score, &cs, &nodes, &used) == 4 && used) {
+                Iteration it;
+                it.depth = depth;
+                it.score = uciScore(score);
+                it.nodes = nodes;
+                it.pv = words(line.substr(used));
+                expected.push_back(it);
+            } else if (line.rfind("move ", 0) == 0) {
+                xbMove = line.substr(5);
+            }
+        }
+        closeAndWait(xb);
+
+        EngineProcess uci = startUci(dir);
+        sendLine(uci, std::string("position fen ") + c.fen);
+        const std::string out = exchange(uci, "go depth " + std::to_string(c.depth), "bestmove");
+        const std::vector<Iteration> got = infoLines(out);
+        EXPECT_EQ(closeAndWait(uci), 0);
+
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(got, expected);
+        const std::string move = bestMoveIn(uci.out);
+        EXPECT_EQ(move, xbMove);
+        printf("%-72s %5d %10llu %s\n", c.fen, got.empty() ? 0 : got.back().depth, got.empty() ? 0 : got.back().nodes,
+               move.c_str());
+    }
+}
+
+// --- Start, options ----------------------------------------------------------------------------
+
+TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
+    EngineProcess e = startEngine(emptyWorkDir());
+    const std::string hello = exchange(e, "uci", "uciok\n");
+    EXPECT_NE(hello.find("\nid name Kestrova 5.3.1 QX\nid author the Kestrova developers\n"
+                         "option name OwnBook type check default true\n"
+                         "option name Ponder type check default false\n"
+                         "option name Clear Hash type button\nuciok\n"),
+              std::string::npos)
+        << hello;
+
+    struct {
+        const char *line, *reply;
+    } bad[] = {
+        {"setoption name Hash value 64", "info string unknown option Hash\n"},
+        {"setoption name", "info string setoption needs"},
+        {"setoption value 3", "info string setoption needs"},
+        {"setoption name OwnBook value maybe", "info string option OwnBook takes the value true or false\n"},
+        {"setoption name OwnBook", "info string option OwnBook takes"},
+        {"frobnicate now", "info string unknown command frobnicate\n"},
+    };
+    for (auto &b : bad) {
+        SCOPED_TRACE(b.line);
+        sendLine(e, b.line);
+        const std::string out = exchange(e, "isready", "readyok\n");
+        EXPECT_NE(out.find(b.reply), std::string::npos) << out;
+    }
+    // Good ones say nothing; the engine still searches.
+    sendLine(e, "setoption name Ponder value true");
+    sendLine(e, "setoption name clear hash");
+    sendLine(e, "setoption name OwnBook value false");
+    EXPECT_EQ(exchange(e, "isready", "readyok\n"), "readyok\n");
+    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+    EXPECT_EQ(bestMoveIn(exchange(e, "go depth 2", "bestmove d1d8\n")), "d1d8");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// --- Positions ---------------------------------------------------------------------------------
+
+TEST(UciProtocol, RefusedFenKeepsThePreviousPosition) {
+    EngineProcess e = startUci(emptyWorkDir());
+    const char *refused[] = {
+        "position fen 8/8/8 w - - 0 1",
+        "position fen 4k3/8/8/8/8/8/8/4KK2 w - - 0 1",     // two white kings
+        "position fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1 x",   // a seventh field
+        "position fen 4k3/8/8/8/8/8/4r3/4K3 b - - 0 1",    // the side not to move in check
+        "position fen",
+        "position",
+        "position startpos e2e4",
+    };
+    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+    for (const char *line : refused) {
+        SCOPED_TRACE(line);
+        exchange(e, line + std::string(" moves d1d8"), "previous position stands");
+        // d1d8 was not played: it still mates.
+        EXPECT_EQ(bestMoveIn(exchange(e, "go depth 1", "bestmove")), "d1d8");
+    }
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, IllegalMoveKeepsTheMovesBeforeItAndSaysWhich) {
+    const std::string dir = emptyWorkDir();
+    EngineProcess e = startUci(dir);
+    sendLine(e, "position startpos moves e2e4 e7e5 e1e3 g1f3");
+    EXPECT_NE(exchange(e, "isready", "readyok").find("info string illegal move e1e3 (move 3 of the list): the "
+                                                     "position after the 2 moves before it stands\n"),
+              std::string::npos);
+    const std::string out = exchange(e, "go depth 6", "bestmove");
+    EXPECT_EQ(closeAndWait(e), 0);
+
+    // The same search as a fresh engine given only the two legal moves.
+    EngineProcess fresh = startUci(dir);
+    sendLine(fresh, "position startpos moves e2e4 e7e5");
+    const std::string expected = exchange(fresh, "go depth 6", "bestmove");
+    EXPECT_EQ(infoLines(out), infoLines(expected));
+    EXPECT_EQ(bestMoveIn(e.out), bestMoveIn(fresh.out));
+    EXPECT_TRUE(legalIn(START, {"e2e4", "e7e5"}, bestMoveIn(e.out)));
+    EXPECT_EQ(closeAndWait(fresh), 0);
+}
+
+// Knights out and back, 1040 plies, with every repetition on the way; then a mate that is legal
+// only if every move before it was played. Sent whole, then as an extension of the same game.
+TEST(UciProtocol, MoveListOfOverAThousandPliesIsPlayedWhole) {
+    std::string shuffle;
+    for (int i = 0; i < 260; i++) shuffle += " g1f3 g8f6 f3g1 f6g8";
+    const std::string mate = " e2e4 e7e5 d1h5 b8c6 f1c4 g8f6 h5f7";
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "position startpos moves" + shuffle);
+    std::string out = exchange(e, "go depth 1", "bestmove");
+    EXPECT_TRUE(legalIn(START, {}, bestMoveIn(out)));
+    EXPECT_EQ(out.find("info string illegal"), std::string::npos) << out;
+
+    sendLine(e, "position startpos moves" + shuffle + mate);
+    out = exchange(e, "go depth 3", "bestmove (none)\n");
+    EXPECT_NE(out.find("info string 1-0 {White mates}\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+
+    // And built afresh after ucinewgame.
+    sendLine(e, "ucinewgame");
+    sendLine(e, "position startpos moves" + shuffle + mate);
+    out = exchange(e, "go depth 3", "bestmove (none)\n");
+    EXPECT_NE(out.find("info string 1-0 {White mates}\n"), std::string::npos) << out;
+    for (auto &line : linesOf(e.out))
+        EXPECT_FALSE(line.rfind("1/2-1/2", 0) == 0 || line.rfind("1-0", 0) == 0) << "raw result line: " << line;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// --- go ----------------------------------------------------------------------------------------
+
+TEST(UciProtocol, PositionsWithoutMovesAnswerBestmoveNone) {
+    EngineProcess e = startUci(emptyWorkDir());
+    const char *ended[] = {"R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1", "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"};
+    for (const char *fen : ended) {
+        sendLine(e, std::string("position fen ") + fen);
+        const std::string out = exchange(e, "go wtime 1000 btime 1000", "bestmove (none)\n");
+        EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+    }
+    // An infinite search keeps even this one until stop.
+    sendLine(e, "go infinite");
+    drain(e, 300);
+    EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
+    exchange(e, "stop", "bestmove (none)\n");
+    // go never plays its move: the same position gives the same mate twice.
+    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+    exchange(e, "go depth 3", "bestmove d1d8\n");
+    exchange(e, "go depth 3", "bestmove d1d8\n");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "position startpos");
+    std::string out = exchange(e, "go depth 5 searchmoves a2a3 h2h4 e2e5", "bestmove");
+    EXPECT_NE(out.find("info string searchmoves: e2e5 is not a legal move here, left out\n"), std::string::npos);
+    const std::vector<Iteration> its = infoLines(out);
+    ASSERT_EQ(its.size(), 5u);
+    for (auto &it : its) EXPECT_TRUE(it.pv[0] == "a2a3" || it.pv[0] == "h2h4") << it;
+    const std::string best = bestMoveIn(out);
+    EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
+
+    // nodes: a middlegame that would take minutes to depth 32.
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    out = exchange(e, "go nodes 30000", "bestmove");
+    ASSERT_FALSE(infoLines(out).empty());
+    for (auto &it : infoLines(out)) EXPECT_LE(it.nodes, 32000u) << it;
+    EXPECT_TRUE(legalIn(MIDDLEGAME, {}, bestMoveIn(out)));
+
+    // movetime: the search ends by the time, not at once, and not past it.
+    sendLine(e, "ucinewgame");
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    const long long sent = nowMs();
+    out = exchange(e, "go movetime 600", "bestmove");
+    const long long took = nowMs() - sent;
+    EXPECT_GE(took, 200);
+    EXPECT_LT(took, 2000);
+    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 600) << it;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {
+    EngineProcess e = startUci(workDirWithBook(BOOK));
+    sendLine(e, "position startpos");
+    std::string out = exchange(e, "go wtime 60000 btime 60000", "bestmove");
+    EXPECT_NE(out.find("info string book move\nbestmove e2e4\n"), std::string::npos) << out;
+    sendLine(e, "position startpos moves e2e4 e7e5");
+    out = exchange(e, "go wtime 60000 btime 60000", "bestmove");
+    EXPECT_NE(out.find("info string book move\nbestmove g1f3\n"), std::string::npos) << out;
+    // Out of the book.
+    sendLine(e, "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4");
+    out = exchange(e, "go depth 3", "bestmove");
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+
+    sendLine(e, "setoption name OwnBook value false");
+    sendLine(e, "position startpos");
+    out = exchange(e, "go depth 3", "bestmove");
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+    EXPECT_EQ(infoLines(out).size(), 3u);
+    sendLine(e, "setoption name OwnBook value true");
+    sendLine(e, "position startpos");
+    out = exchange(e, "go depth 3", "bestmove");
+    EXPECT_NE(out.find("info string book move\nbestmove e2e4\n"), std::string::npos) << out;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// --- Input during a search ---------------------------------------------------------------------
+
+TEST(UciProtocol, IsreadyDuringASearchAnswersAndTheSearchGoesOn) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    exchange(e, "go infinite", "info depth 6 ");
+    const std::string out = exchange(e, "isready", "readyok\n");
+    EXPECT_EQ(out.find("bestmove"), std::string::npos);
+    // Still searching: another iteration ends after the answer.
+    await(e, "info depth");
+    exchange(e, "stop", "bestmove");
+    std::string ponder;
+    const std::string best = lastBestMove(e, &ponder);
+    EXPECT_TRUE(legalIn(MIDDLEGAME, {}, best)) << best;
+    if (!ponder.empty()) {
+        EXPECT_TRUE(legalIn(MIDDLEGAME, {best}, ponder)) << ponder;
+    }
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, InfiniteAndPonderKeepTheirBestmoveUntilStopOrPonderhit) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+    // The mate is found at depth 1 and the depth bound is reached; still no bestmove.
+    exchange(e, "go infinite", "info depth 63 score mate 1 ");
+    drain(e, 300);
+    EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
+    EXPECT_EQ(exchange(e, "isready", "readyok\n").find("bestmove"), std::string::npos);
+    exchange(e, "stop", "bestmove d1d8\n");
+
+    // A ponder search too, until ponderhit.
+    exchange(e, "go ponder wtime 5000 btime 5000", "info depth 32 score mate 1 ");
+    drain(e, 300);
+    EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
+    exchange(e, "ponderhit", "bestmove d1d8\n", 2000);
+
+    // stop during a ponder search answers with a bestmove.
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    exchange(e, "go ponder wtime 5000 btime 5000", "info depth 5 ");
+    exchange(e, "stop", "bestmove");
+    EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// After ponderhit the clock counts from the ponderhit: a ponder search longer than the whole
+// hard limit still gets its think.
+TEST(UciProtocol, PonderhitStartsTheClock) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    // With 10 s: a soft limit of about 0.3 s and a hard limit of 2 s.
+    sendLine(e, "go ponder wtime 10000 btime 10000");
+    drain(e, 2500);
+    EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
+    const long long hit = nowMs();
+    sendLine(e, "ponderhit");
+    const std::string out = await(e, "bestmove", 5000);
+    const long long took = nowMs() - hit;
+    EXPECT_GE(took, 100);
+    EXPECT_LT(took, 3000);
+    // Iterations that ended after the ponderhit count their time from it.
+    std::vector<Iteration> its = infoLines(out);
+    for (auto &it : its) EXPECT_LT(it.time, 2500) << it;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, CommandDuringASearchEndsItAndRunsAfterward) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    exchange(e, "go infinite", "info depth 5 ");
+    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+    await(e, "bestmove");
+    EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
+    exchange(e, "go depth 2", "bestmove d1d8\n");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, std::string("position fen ") + MIDDLEGAME);
+        exchange(e, "go infinite", "info depth 5 ");
+        if (quit) {
+            sendLine(e, "quit");
+            EXPECT_EQ(waitExit(e, 5000), 0);
+        } else {
+            EXPECT_EQ(closeAndWait(e, 5000), 0);
+        }
+    }
+}
+
+} // namespace
