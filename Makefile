@@ -35,10 +35,23 @@ test-sanitize:
 test-tools:
 	@for t in tools/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done
 
+# Installed as Debian installs its xboard engines: the binary, its book, the man page and an
+# engine plugin file that lists the engine in xboard's engine list (started in the book's folder).
+BINDIR = $(PREFIX)/bin
+BOOKDIR = $(PREFIX)/share/kestrova
+MANDIR = $(PREFIX)/share/man/man6
+PLUGINDIR = $(PREFIX)/share/games/plugins/xboard
+# On the search path of every user the plugin names the bare command, as Debian's do.
+ENGINE_COMMAND = $(if $(filter /usr /usr/local,$(PREFIX)),kestrova,$(BINDIR)/kestrova)
+
 install: build
-	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/kestrova
-	install -m 755 $(BUILD)/kestrova $(DESTDIR)$(PREFIX)/bin/kestrova
-	install -m 644 kesbook.pgn $(DESTDIR)$(PREFIX)/share/kestrova/kesbook.pgn
+	install -d $(DESTDIR)$(BINDIR) $(DESTDIR)$(BOOKDIR) $(DESTDIR)$(MANDIR) $(DESTDIR)$(PLUGINDIR)
+	install -m 755 $(BUILD)/kestrova $(DESTDIR)$(BINDIR)/kestrova
+	install -m 644 kesbook.pgn $(DESTDIR)$(BOOKDIR)/kesbook.pgn
+	install -m 644 doc/kestrova.6 $(DESTDIR)$(MANDIR)/kestrova.6
+	sed -e 's|@BOOKDIR@|$(BOOKDIR)|' -e 's|@COMMAND@|$(ENGINE_COMMAND)|' doc/kestrova.eng.in \
+	  >$(DESTDIR)$(PLUGINDIR)/kestrova.eng
+	chmod 644 $(DESTDIR)$(PLUGINDIR)/kestrova.eng
 
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-install

@@ -16,7 +16,7 @@ uint64_t hardLimit;
 // Centiseconds of the clock the limits leave untouched.
 static const int CLOCK_RESERVE_CS = 5;
 // Of a fixed time per move, this many milliseconds plus a twentieth stay unused.
-static const int FIXED_TIME_RESERVE_MS = 50;
+static const int FIXED_TIME_RESERVE_MS = 100;
 
 uint64_t nowMillis() {
     struct timeval tv;
