@@ -2,6 +2,7 @@
 #include "eval/eval.h"
 #include "movegen/generator.h"
 #include "search/search.h"
+#include "search/searchmove.h"
 
 const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
 
@@ -189,13 +190,13 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             staticExchange(move) < 0)
             continue;
 
-        makeMove(move, side);
+        makeSearchMove(move, side);
         prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
             (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
-        unmakeMove(move, side);
+        unmakeSearchMove(move, side);
 
         if (v > result) {
             result = v;

@@ -4,6 +4,7 @@
 #include "eval/eval.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
+#include "search/searchmove.h"
 
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
@@ -195,7 +196,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             }
         }
 
-        makeMove(move, side);
+        makeSearchMove(move, side);
         // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
         // give check, which extends instead).
         const bool reducible = x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
@@ -234,7 +235,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             if (pvNode && v > result && v < beta)
                 v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1, 1);
         }
-        unmakeMove(move, side);
+        unmakeSearchMove(move, side);
         firstSearch = false;
 
         if (stopSearch || v <= best) {
