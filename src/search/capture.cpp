@@ -13,11 +13,15 @@ HOT_CLONES int staticExchange(Move move) {
     int onSquare = pieceValue[moveMover(move)];
     int n = 1;
 
-    Bitboard attackers = (kindMask[PAWN] & sideMask[BLACK] & pawnAttack[WHITE][t]) |
-                         (kindMask[PAWN] & sideMask[WHITE] & pawnAttack[BLACK][t]) | attackersOf(t, WHITE) |
-                         attackersOf(t, BLACK);
+    // Pawns, knights and sliders of both sides that attack t (one slider lookup per direction set
+    // for the two sides together: the plain form is attackersOf(t, WHITE) | attackersOf(t, BLACK)).
     const Bitboard savedWhite = sideMask[WHITE], savedBlack = sideMask[BLACK];
     const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
+    const Bitboard occ0 = savedWhite | savedBlack;
+    const Bitboard pieces =
+        (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ0) & straight) | (bishopReach(t, occ0) & diagonal);
+    Bitboard attackers = (kindMask[PAWN] & savedBlack & pawnAttack[WHITE][t]) |
+                         (kindMask[PAWN] & savedWhite & pawnAttack[BLACK][t]) | (pieces & occ0);
 
     // The mover leaves its square and may uncover a slider behind it.
     sideMask[s0] ^= squareBit[f];
