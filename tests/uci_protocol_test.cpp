@@ -471,9 +471,11 @@ TEST(UciProtocol, PonderhitStartsTheClock) {
     const long long took = nowMs() - hit;
     EXPECT_GE(took, 100);
     EXPECT_LT(took, 3000);
-    // Iterations that ended after the ponderhit count their time from it.
+    // The last iteration ended after the ponderhit and counts its time from it. (Earlier lines
+    // may still come from the ponder search: the ponderhit is read only at the next input check.)
     std::vector<Iteration> its = infoLines(out);
-    for (auto &it : its) EXPECT_LT(it.time, 2500) << it;
+    ASSERT_FALSE(its.empty());
+    EXPECT_LT(its.back().time, 2500) << its.back();
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
