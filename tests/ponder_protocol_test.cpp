@@ -51,14 +51,6 @@ bool parseThinking(const std::string &line, ThinkingLine &t) {
     return true;
 }
 
-std::vector<std::string> splitLines(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 // The prompt and the "." reply end without a line end, so a thinking line may follow them.
 std::vector<ThinkingLine> thinkingIn(const std::string &text) {
     std::vector<ThinkingLine> result;

@@ -40,15 +40,6 @@ std::vector<std::string> words(const std::string &line) {
     return w;
 }
 
-// Lines of text, without their line ends.
-std::vector<std::string> linesOf(const std::string &text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) lines.push_back(line);
-    return lines;
-}
-
 long long nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -117,7 +108,7 @@ bool parseInfo(const std::string &line, Iteration &it) {
 
 std::vector<Iteration> infoLines(const std::string &text) {
     std::vector<Iteration> all;
-    for (auto &line : linesOf(text)) {
+    for (auto &line : splitLines(text)) {
         Iteration it;
         if (parseInfo(line, it)) all.push_back(it);
     }
@@ -126,7 +117,7 @@ std::vector<Iteration> infoLines(const std::string &text) {
 
 // The move of the "bestmove M [ponder P]" line in text ("" when none), and its ponder move.
 std::string bestMoveIn(const std::string &text, std::string *ponder = nullptr) {
-    for (auto &line : linesOf(text)) {
+    for (auto &line : splitLines(text)) {
         std::vector<std::string> w = words(line);
         if (w.size() >= 2 && w[0] == "bestmove") {
             if (ponder) *ponder = w.size() == 4 && w[2] == "ponder" ? w[3] : "";
@@ -196,7 +187,7 @@ TEST(UciProtocol, SearchMatchesXboardIterationForIteration) {
         exchange(xb, "go", "move ");
         std::vector<Iteration> expected;
         std::string xbMove;
-        for (auto &line : linesOf(xb.out.substr(xb.out.find("done=1")))) {
+        for (auto &line : splitLines(xb.out.substr(xb.out.find("done=1")))) {
             int depth, score, cs, used = 0;
             unsigned long nodes;
             if (sscanf(line.c_str(), "%d %d %d %lu %n", &depth, &score, &cs, &nodes, &used) == 4 && used) {
@@ -330,7 +321,7 @@ TEST(UciProtocol, MoveListOfOverAThousandPliesIsPlayedWhole) {
     sendLine(e, "position startpos moves" + shuffle + mate);
     out = exchange(e, "go depth 3", "bestmove (none)\n");
     EXPECT_NE(out.find("info string 1-0 {White mates}\n"), std::string::npos) << out;
-    for (auto &line : linesOf(e.out))
+    for (auto &line : splitLines(e.out))
         EXPECT_FALSE(line.rfind("1/2-1/2", 0) == 0 || line.rfind("1-0", 0) == 0) << "raw result line: " << line;
     EXPECT_EQ(closeAndWait(e), 0);
 }

@@ -157,3 +157,15 @@ std::string workDirWithBook(const std::string &bookText) {
     std::ofstream(d + "/kesbook.pgn") << bookText;
     return d;
 }
+
+std::vector<std::string> splitLines(const std::string &text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == std::string::npos) nl = text.size();
+        lines.push_back(text.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return lines;
+}

@@ -30,6 +30,8 @@ int closeAndWait(EngineProcess &e, int timeoutMs = 10000);
 int waitExit(EngineProcess &e, int timeoutMs = 10000);
 // Lines of standard output.
 std::vector<std::string> outputLines(const EngineProcess &e);
+// The lines of a text, without their line ends.
+std::vector<std::string> splitLines(const std::string &text);
 // A fresh empty directory (no book), for engines that must search from the first move.
 std::string emptyWorkDir();
 // A directory holding a book file with the given content.
