@@ -69,7 +69,8 @@ HOT_CLONES int staticExchange(Move move) {
 }
 
 // Captures and queen promotions of a side not in check, into row ply.
-static void genCaptures(int side, int ply) {
+// Inlined into its one caller, so that it is compiled for each of the caller's target clones.
+static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
     const int opp = side ^ 1;
     const Square k = kingSquare[side];
     Move *list = moveList[ply];
