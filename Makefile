@@ -49,7 +49,9 @@ install: build
 	install -m 755 $(BUILD)/kestrova $(DESTDIR)$(BINDIR)/kestrova
 	install -m 644 kesbook.pgn $(DESTDIR)$(BOOKDIR)/kesbook.pgn
 	install -m 644 doc/kestrova.6 $(DESTDIR)$(MANDIR)/kestrova.6
-	sed -e 's|@BOOKDIR@|$(BOOKDIR)|' -e 's|@COMMAND@|$(ENGINE_COMMAND)|' doc/kestrova.eng.in \
+	# xboard reads a plugin file only after its header line: the format's keyword and version 0.0.
+	{ printf 'plugin %s%s 0.0\n' sp ec; \
+	  sed -e 's|@BOOKDIR@|$(BOOKDIR)|' -e 's|@COMMAND@|$(ENGINE_COMMAND)|' doc/kestrova.eng.in; } \
 	  >$(DESTDIR)$(PLUGINDIR)/kestrova.eng
 	chmod 644 $(DESTDIR)$(PLUGINDIR)/kestrova.eng
 
