@@ -11,20 +11,13 @@
 #include "board/makemove.h"
 #include "board/position.h"
 #include "game/notation.h"
+#include "support/board_helpers.h"
 #include "support/engine_driver.h"
 
 namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const int MOVE_TIMEOUT = 30000;
-
-void ensureTables() {
-    static bool done = false;
-    if (!done) {
-        initAllTables();
-        done = true;
-    }
-}
 
 struct ThinkingLine {
     int depth = 0;
@@ -92,21 +85,6 @@ std::string waitMove(EngineProcess &e, size_t *at = nullptr, int timeoutMs = MOV
     if (!waitFor(e, "\n", 5000)) return "";
     if (at) *at = begin;
     return e.out.substr(begin + 5, e.consumed - 1 - (begin + 5));
-}
-
-// Plays the move texts from fen on the library's board; false when one is not legal there.
-bool playMoves(const std::string &fen, const std::vector<std::string> &moves) {
-    ensureTables();
-    loadFen(fen.c_str());
-    for (const std::string &m : moves) {
-        char buf[64];
-        snprintf(buf, sizeof buf, "%s", m.c_str());
-        const int parsed = parseMoveText(buf, sideToMove, 0);
-        if (parsed <= 0) return false;
-        makeMove((Move)parsed, sideToMove);
-        sideToMove ^= 1;
-    }
-    return true;
 }
 
 std::vector<std::string> joined(std::vector<std::string> a, const std::vector<std::string> &b) {

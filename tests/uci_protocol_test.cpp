@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
+#include "support/board_helpers.h"
 #include "support/engine_driver.h"
 
 namespace {
@@ -23,14 +24,6 @@ const char MIDDLEGAME[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB
 const char BOOK[] = "[White \"Kestrova\"]\n[Black \"Guest\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n\n"
                     "[White \"Guest\"]\n[Black \"Kestrova\"]\n1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 *\n";
 const int SEARCH_TIMEOUT = 30000;
-
-void ensureTables() {
-    static bool done = false;
-    if (!done) {
-        initAllTables();
-        done = true;
-    }
-}
 
 std::vector<std::string> words(const std::string &line) {
     std::istringstream in(line);
@@ -125,21 +118,6 @@ std::string bestMoveIn(const std::string &text, std::string *ponder = nullptr) {
         }
     }
     return "";
-}
-
-// Plays the coordinate moves on the library's board from fen; false at the first illegal one.
-bool playMoves(const std::string &fen, const std::vector<std::string> &moves) {
-    ensureTables();
-    loadFen(fen.c_str());
-    for (auto &m : moves) {
-        char text[16];
-        snprintf(text, sizeof text, "%s", m.c_str());
-        const int move = parseMoveText(text, sideToMove, 0);
-        if (move <= 0) return false;
-        makeMove((Move)move, sideToMove);
-        sideToMove ^= 1;
-    }
-    return true;
 }
 
 // The move of the last bestmove line.

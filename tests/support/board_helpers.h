@@ -1,8 +1,11 @@
 // Small helpers shared by the unit tests: tables, square names, move names.
 #pragma once
+#include <cstdio>
 #include <string>
+#include <vector>
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/position.h"
 #include "board/tables.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
@@ -41,4 +44,18 @@ inline Move legalMoveNamed(const std::string &text, int side) {
     for (int i = 0; i < moveCount[0]; i++)
         if (moveName(moveList[0][i]) == text) return moveList[0][i];
     return 0;
+}
+
+// Plays the coordinate moves on the board from fen; false at the first illegal one.
+inline bool playMoves(const std::string &fen, const std::vector<std::string> &moves) {
+    loadFen(fen.c_str());
+    for (const std::string &m : moves) {
+        char text[64];
+        snprintf(text, sizeof text, "%s", m.c_str());
+        const int move = parseMoveText(text, sideToMove, 0);
+        if (move <= 0) return false;
+        makeMove((Move)move, sideToMove);
+        sideToMove ^= 1;
+    }
+    return true;
 }
