@@ -66,6 +66,15 @@ __attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinn
     return result;
 }
 
+// The reach of a piece on x pinned to its king on k, along the pin line only; need receives the
+// kind bit that moves along that line (2: ranks and files, 1: diagonals).
+inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
+    if (((x ^ k) & 0x38) == 0) return need = 2, rankReach(x, occ);
+    if (((x ^ k) & 7) == 0) return need = 2, fileReach(x, occ);
+    if ((x - k) % 7 == 0) return need = 1, antiReach(x, occ);
+    return need = 1, diagReach(x, occ);
+}
+
 inline int kindOn(Square s) {
     const Bitboard b = squareBit[s];
     if (kindMask[PAWN] & b) return PAWN;

@@ -119,12 +119,8 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
     for (Bitboard b = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]); b;) {
         const Square x = popLowest(b);
         const int kind = kindOn(x);
-        Bitboard reach;
         int need;
-        if (((x ^ k) & 0x38) == 0) reach = rankReach(x, occ), need = 2;
-        else if (((x ^ k) & 7) == 0) reach = fileReach(x, occ), need = 2;
-        else if ((x - k) % 7 == 0) reach = antiReach(x, occ), need = 1;
-        else reach = diagReach(x, occ), need = 1;
+        const Bitboard reach = pinLineReach(x, k, occ, need);
         if (kind & need) n += bitCount(reach & notOwn);
     }
     return n;

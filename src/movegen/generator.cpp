@@ -110,21 +110,8 @@ int genMoves(Bitboard checkers, int side, int ply) {
     while (pieces) {
         Square x = popLowest(pieces);
         int kind = kindOn(x);
-        Bitboard reach;
         int need;
-        if (((x ^ k) & 0x38) == 0) {
-            reach = rankReach(x, occ);
-            need = 2;
-        } else if (((x ^ k) & 7) == 0) {
-            reach = fileReach(x, occ);
-            need = 2;
-        } else if ((x - k) % 7 == 0) {
-            reach = antiReach(x, occ);
-            need = 1;
-        } else {
-            reach = diagReach(x, occ);
-            need = 1;
-        }
+        const Bitboard reach = pinLineReach(x, k, occ, need);
         if (kind & need) addMoves(x | kind << 15 | sideBits, reach & them, reach & empty, list, count);
     }
     return 0;

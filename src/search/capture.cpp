@@ -139,12 +139,8 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     while (pieces) {
         Square q = popLowest(pieces);
         const int kind = kindOn(q);
-        Bitboard reach;
         int need;
-        if (((q ^ k) & 0x38) == 0) reach = rankReach(q, occ), need = 2;
-        else if (((q ^ k) & 7) == 0) reach = fileReach(q, occ), need = 2;
-        else if ((q - k) % 7 == 0) reach = antiReach(q, occ), need = 1;
-        else reach = diagReach(q, occ), need = 1;
+        const Bitboard reach = pinLineReach(q, k, occ, need);
         if (kind & need) addCaptures(q | kind << 15 | sideBits, reach & them, list, count);
     }
 }
