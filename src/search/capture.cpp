@@ -174,6 +174,18 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
         genCaptures(side, ply);
     }
 
+    // Where a move of ours can give check: a piece landing on a square that attacks their king on
+    // an empty board, or a piece leaving a line from that king that holds a slider of ours. A move
+    // that does neither (and is no en-passant capture) leaves their king out of check.
+    const Square theirKing = kingSquare[opp];
+    const Bitboard straightLinesToKing = straightLines(theirKing), diagonalLinesToKing = diagonalLines(theirKing);
+    const Bitboard ours = sideMask[side];
+    Bitboard uncovering = 0;
+    if ((kindMask[ROOK] | kindMask[QUEEN]) & ours & straightLinesToKing) uncovering |= straightLinesToKing;
+    if ((kindMask[BISHOP] | kindMask[QUEEN]) & ours & diagonalLinesToKing) uncovering |= diagonalLinesToKing;
+    const Bitboard checkSquares[8] = {0, pawnAttack[opp][theirKing], knightReach[theirKing], 0, 0, diagonalLinesToKing,
+                                      straightLinesToKing, straightLinesToKing | diagonalLinesToKing};
+
     Move *list = moveList[ply];
     const int count = moveCount[ply];
     for (int j = 0; j < count; j++) {
@@ -191,11 +203,26 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             staticExchange(move) < 0)
             continue;
 
+        const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
+        const bool mayCheck = (squareBit[moveFrom(move)] & uncovering) ||
+                              (squareBit[moveTo(move)] & checkSquares[landing]) || moveCaptured(move) == EP_CAPTURE;
+
+        // A reply out of check that stands far below alpha even after this move settles by material
+        // at once and returns -alpha: count it without making the move.
+        if (!mayCheck && ply + 1 < MAX_PLY) {
+            const int gain = pieceValue[moveCaptured(move)] + (movePromotion(move) ? pieceValue[movePromotion(move)] - 100 : 0);
+            if (alpha > balance + gain + LAZY_MARGIN) {
+                qNodeCount++;
+                if (alpha > result) result = alpha;
+                continue;
+            }
+        }
+
         makeSearchMove(move, side);
         prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
-            (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
+            mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][theirKing]) | attackersOf(theirKing, opp) : 0;
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
         unmakeSearchMove(move, side);
 
