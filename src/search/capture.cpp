@@ -68,6 +68,42 @@ HOT_CLONES int staticExchange(Move move) {
     return swapList[0];
 }
 
+// Whether staticExchange(move) < 0, for a capture by a dearer piece: the same exchange, given up as
+// soon as its sign is settled. gain is what the side to take next would stand at if it took and the
+// exchange ended there; a side whose taking cannot change the sign need not be looked at further.
+static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
+    const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
+    int gain = pieceValue[moveMover(move)] - pieceValue[moveCaptured(move)];
+
+    // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
+    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
+    if (gain > pieceValue[KNIGHT] && (knightReach[t] & kindMask[KNIGHT] & sideMask[them])) return true;
+
+    // Every attacker of t but the kings, the mover gone from f.
+    Bitboard occ = occupancy() ^ squareBit[f];
+    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
+    Bitboard attackers = (((pawnAttack[us][t] & sideMask[them]) | (pawnAttack[them][t] & sideMask[us])) & kindMask[PAWN]) |
+                         (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ) & straight) |
+                         (bishopReach(t, occ) & diagonal);
+    attackers &= occ;
+
+    // The sides take on t in turn, cheapest piece first, uncovering sliders behind.
+    for (int s = them;; s ^= 1) {
+        if (s == them ? gain <= 0 : gain < 0) return s == us;
+        const Bitboard mine = attackers & sideMask[s];
+        if (!mine) return s == us;
+        int kind = PAWN;
+        if (!(mine & kindMask[PAWN])) {
+            kind = mine & kindMask[KNIGHT] ? KNIGHT : mine & kindMask[BISHOP] ? BISHOP : mine & kindMask[ROOK] ? ROOK : QUEEN;
+        }
+        occ ^= squareBit[lowestSquare(mine & kindMask[kind])];
+        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= diagonal & bishopReach(t, occ);
+        if (kind == ROOK || kind == QUEEN) attackers |= straight & rookReach(t, occ);
+        attackers &= occ;
+        gain = pieceValue[kind] - gain;
+    }
+}
+
 // Captures and queen promotions of a side not in check, into row ply.
 // Inlined into its one caller, so that it is compiled for each of the caller's target clones.
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
@@ -200,7 +236,7 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
 
         // Captures by a dearer piece must not lose the exchange.
         if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
-            staticExchange(move) < 0)
+            exchangeLoses(move))
             continue;
 
         const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
