@@ -120,9 +120,14 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const int ep = stateFlags & EP_BITS;
 
-    addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
+    if (them & kingReach[k]) addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
 
-    Bitboard pawns = free & kindMask[PAWN];
+    // Only the pawns that take something, may take en passant or stand on the last rank but one
+    // list anything.
+    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
+    const Bitboard takers = side == WHITE ? ((them & notFileA) >> 9) | ((them & notFileH) >> 7)
+                                          : ((them & notFileA) << 7) | ((them & notFileH) << 9);
+    Bitboard pawns = free & kindMask[PAWN] & (takers | promoRank | (ep ? pawnAttack[opp][ep] : 0));
     while (pawns) {
         Square p = popLowest(pawns);
         if (promoRank & squareBit[p]) {
