@@ -216,8 +216,9 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
     }
 
     // Where a move of ours can give check: a piece landing on a square that attacks their king on
-    // an empty board, or a piece leaving a line from that king that holds a slider of ours. A move
-    // that does neither (and is no en-passant capture) leaves their king out of check.
+    // an empty board, or a piece leaving a line from that king that holds a slider of ours. Their
+    // king is not in check now and no castling comes here, so a move that does neither (and is no
+    // en-passant capture) leaves it out of check.
     const Square theirKing = kingSquare[opp];
     const Bitboard straightLinesToKing = straightLines(theirKing), diagonalLinesToKing = diagonalLines(theirKing);
     const Bitboard ours = sideMask[side];
@@ -248,7 +249,7 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
         const bool mayCheck = (squareBit[moveFrom(move)] & uncovering) ||
                               (squareBit[moveTo(move)] & checkSquares[landing]) || moveCaptured(move) == EP_CAPTURE;
 
-        // A reply out of check that stands far below alpha even after this move settles by material
+        // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.
         if (!mayCheck && ply + 1 < MAX_PLY) {
             const int gain = pieceValue[moveCaptured(move)] + (movePromotion(move) ? pieceValue[movePromotion(move)] - 100 : 0);
