@@ -68,6 +68,42 @@ HOT_CLONES int staticExchange(Move move) {
     return swapList[0];
 }
 
+// Whether staticExchange(move) < 0, for a capture by a dearer piece: the same exchange, given up as
+// soon as its sign is settled. gain is what the side to take next would stand at if it took and the
+// exchange ended there; a side whose taking cannot change the sign need not be looked at further.
+static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
+    const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
+    int gain = pieceValue[moveMover(move)] - pieceValue[moveCaptured(move)];
+
+    // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
+    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
+    if (gain > pieceValue[KNIGHT] && (knightReach[t] & kindMask[KNIGHT] & sideMask[them])) return true;
+
+    // Every attacker of t but the kings, the mover gone from f.
+    Bitboard occ = occupancy() ^ squareBit[f];
+    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
+    Bitboard attackers = (((pawnAttack[us][t] & sideMask[them]) | (pawnAttack[them][t] & sideMask[us])) & kindMask[PAWN]) |
+                         (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ) & straight) |
+                         (bishopReach(t, occ) & diagonal);
+    attackers &= occ;
+
+    // The sides take on t in turn, cheapest piece first, uncovering sliders behind.
+    for (int s = them;; s ^= 1) {
+        if (s == them ? gain <= 0 : gain < 0) return s == us;
+        const Bitboard mine = attackers & sideMask[s];
+        if (!mine) return s == us;
+        int kind = PAWN;
+        if (!(mine & kindMask[PAWN])) {
+            kind = mine & kindMask[KNIGHT] ? KNIGHT : mine & kindMask[BISHOP] ? BISHOP : mine & kindMask[ROOK] ? ROOK : QUEEN;
+        }
+        occ ^= squareBit[lowestSquare(mine & kindMask[kind])];
+        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= diagonal & bishopReach(t, occ);
+        if (kind == ROOK || kind == QUEEN) attackers |= straight & rookReach(t, occ);
+        attackers &= occ;
+        gain = pieceValue[kind] - gain;
+    }
+}
+
 // Captures and queen promotions of a side not in check, into row ply.
 // Inlined into its one caller, so that it is compiled for each of the caller's target clones.
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
@@ -84,9 +120,14 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const int ep = stateFlags & EP_BITS;
 
-    addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
+    if (them & kingReach[k]) addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
 
-    Bitboard pawns = free & kindMask[PAWN];
+    // Only the pawns that take something, may take en passant or stand on the last rank but one
+    // list anything.
+    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
+    const Bitboard takers = side == WHITE ? ((them & notFileA) >> 9) | ((them & notFileH) >> 7)
+                                          : ((them & notFileA) << 7) | ((them & notFileH) << 9);
+    Bitboard pawns = free & kindMask[PAWN] & (takers | promoRank | (ep ? pawnAttack[opp][ep] : 0));
     while (pawns) {
         Square p = popLowest(pawns);
         if (promoRank & squareBit[p]) {
@@ -174,6 +215,19 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
         genCaptures(side, ply);
     }
 
+    // Where a move of ours can give check: a piece landing on a square that attacks their king on
+    // an empty board, or a piece leaving a line from that king that holds a slider of ours. Their
+    // king is not in check now and no castling comes here, so a move that does neither (and is no
+    // en-passant capture) leaves it out of check.
+    const Square theirKing = kingSquare[opp];
+    const Bitboard straightLinesToKing = straightLines(theirKing), diagonalLinesToKing = diagonalLines(theirKing);
+    const Bitboard ours = sideMask[side];
+    Bitboard uncovering = 0;
+    if ((kindMask[ROOK] | kindMask[QUEEN]) & ours & straightLinesToKing) uncovering |= straightLinesToKing;
+    if ((kindMask[BISHOP] | kindMask[QUEEN]) & ours & diagonalLinesToKing) uncovering |= diagonalLinesToKing;
+    const Bitboard checkSquares[8] = {0, pawnAttack[opp][theirKing], knightReach[theirKing], 0, 0, diagonalLinesToKing,
+                                      straightLinesToKing, straightLinesToKing | diagonalLinesToKing};
+
     Move *list = moveList[ply];
     const int count = moveCount[ply];
     for (int j = 0; j < count; j++) {
@@ -188,14 +242,29 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
 
         // Captures by a dearer piece must not lose the exchange.
         if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
-            staticExchange(move) < 0)
+            exchangeLoses(move))
             continue;
+
+        const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
+        const bool mayCheck = (squareBit[moveFrom(move)] & uncovering) ||
+                              (squareBit[moveTo(move)] & checkSquares[landing]) || moveCaptured(move) == EP_CAPTURE;
+
+        // A reply not in check that stands far below alpha even after this move settles by material
+        // at once and returns -alpha: count it without making the move.
+        if (!mayCheck && ply + 1 < MAX_PLY) {
+            const int gain = pieceValue[moveCaptured(move)] + (movePromotion(move) ? pieceValue[movePromotion(move)] - 100 : 0);
+            if (alpha > balance + gain + LAZY_MARGIN) {
+                qNodeCount++;
+                if (alpha > result) result = alpha;
+                continue;
+            }
+        }
 
         makeSearchMove(move, side);
         prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
-            (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
+            mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][theirKing]) | attackersOf(theirKing, opp) : 0;
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
         unmakeSearchMove(move, side);
 
