@@ -12,11 +12,13 @@ const Bitboard RANK_1 = 0xFFull;
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
-EVAL_CLONES int evalSide(int s, int &phaseWeight) {
+// The terms of side s; evaluate inlines both sides.
+template <int s> __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
     const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];
     const Bitboard occ = own | oppSet;
+    int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
     const Bitboard kingZone = kingReach[kingSquare[opp]];
     const Bitboard pinned = pinnedToInline(kingSquare[s], opp);
     const Bitboard movable = own & ~pinned;
@@ -160,7 +162,12 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     } else if (w <= 6) {
         kingAttack = kingAttack * w / 7;
     }
+    phaseWeightOut = phaseWeight;
     return score + kingAttack;
+}
+
+EVAL_CLONES int evalSide(int s, int &phaseWeight) {
+    return s == WHITE ? sideTerms<WHITE>(phaseWeight) : sideTerms<BLACK>(phaseWeight);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -184,8 +191,8 @@ HOT_CLONES int evaluate(int side) {
     }
 
     int cw = 0, cb = 0;
-    int w = evalSide(WHITE, cw);
-    int b = evalSide(BLACK, cb);
+    int w = sideTerms<WHITE>(cw);
+    int b = sideTerms<BLACK>(cb);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 
