@@ -12,6 +12,20 @@ const Bitboard RANK_1 = 0xFFull;
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
+// The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
+// adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
+// 64, 128 that is the count of rank 2 plus 8 times the sum of (count of rank 3 + k) << k, which
+// one multiply of the byte-wise counts of ranks 3..7 gathers in byte 4 (no byte of the product
+// reaches 256, so nothing carries).
+static inline int pawnRankSum(Bitboard pawns) {
+    Bitboard counts = pawns >> 24;
+    counts -= (counts >> 1) & 0x5555555555ull;
+    counts = (counts & 0x3333333333ull) + ((counts >> 2) & 0x3333333333ull);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0Full;
+    const int upper = (int)(((counts * 0x0102040810ull) >> 32) & 0xFF);
+    return bitCount(pawns & RANK_1 << 16) + 8 * upper;
+}
+
 // The terms of side s; evaluate inlines both sides.
 template <int s> __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut) {
     const int opp = s ^ 1;
@@ -54,7 +68,7 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
     score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
-    for (int r = 0; r < 8; r++) score += pawnRankValue[r] * bitCount(ownPawns & RANK_1 << 8 * (s == WHITE ? r : 7 - r));
+    score += pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns));
 
     // A pawn with no enemy pawn ahead on its file: its whole value once more when passed, and a
     // penalty without a pawn beside it or one rank behind on a neighbouring file.
