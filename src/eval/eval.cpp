@@ -41,9 +41,8 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms. The
     // per-pawn counts are summed over the whole set at once (each shift moves every pawn to one
     // distinct square, so a population count of the shifted set equals the sum of the per-pawn
-    // counts); only pawns with no enemy pawn ahead on their file go one by one. The plain form
-    // loops over every pawn with pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and
-    // pawnBeside.
+    // counts); only passed pawns go one by one. The plain form loops over every pawn with
+    // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
     const Bitboard freePawns = ownPawns & ~pinned;
     const Bitboard pinnedPawns = ownPawns & pinned;
     Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked, passedBlocked;
@@ -70,24 +69,25 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
     score += pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns));
 
-    // A pawn with no enemy pawn ahead on its file: its whole value once more when passed, and a
-    // penalty without a pawn beside it or one rank behind on a neighbouring file.
-    Bitboard open = ownPawns & ~blocked;
+    // A passed pawn (no enemy pawn ahead on its file or the files beside) scores its whole value
+    // once more.
+    Bitboard passed = ownPawns & ~passedBlocked;
+    while (passed) {
+        const Square p = popLowest(passed);
+        int v = pawnProgress[s][p];
+        const Bitboard free = pawnPush[s][p] & ~occ;
+        if (!(pinned & squareBit[p])) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
+        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+        score += v;
+    }
+
+    // A pawn with no enemy pawn ahead on its file is penalised without a pawn beside it or one
+    // rank behind on a neighbouring file.
+    const Bitboard open = ownPawns & ~blocked;
     if (open) {
         Bitboard beside = ((ownPawns & ~FILE_H) << 1) | ((ownPawns & ~FILE_A) >> 1);
         beside |= s == WHITE ? beside << 8 : beside >> 8;
-        while (open) {
-            const Square p = popLowest(open);
-            const Bitboard bit = squareBit[p];
-            if (!(passedBlocked & bit)) {
-                int v = pawnProgress[s][p];
-                const Bitboard free = pawnPush[s][p] & ~occ;
-                if (!(pinned & bit)) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
-                else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
-                score += v;
-            }
-            if (!(beside & bit)) score -= 33;
-        }
+        score -= 33 * bitCount(open & ~beside);
     }
 
     // Knights, unpinned ones first; only those score their placement.
