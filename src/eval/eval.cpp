@@ -90,20 +90,19 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
         score -= 33 * bitCount(open & ~beside);
     }
 
+    // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
+    phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
+                   4 * bitCount(own & kindMask[QUEEN]);
+
     // Knights, unpinned ones first; only those score their placement.
     Bitboard knights = movable & kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
-        phaseWeight += 1;
         kingAttack += zoneHits(knightReach[n], kingZone);
         score += knightPlaceBonus[n];
     }
     knights = pinned & kindMask[KNIGHT];
-    while (knights) {
-        Square n = popLowest(knights);
-        phaseWeight += 1;
-        kingAttack += zoneHits(knightReach[n], kingZone);
-    }
+    while (knights) kingAttack += zoneHits(knightReach[popLowest(knights)], kingZone);
 
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
@@ -115,7 +114,6 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     Bitboard pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        phaseWeight += 4;
         Bitboard reach = queenReach(q, queenOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += bitCount(reach);
@@ -123,7 +121,6 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        phaseWeight += 1;
         Bitboard reach = bishopReach(b, bishopOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
@@ -131,7 +128,6 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        phaseWeight += 2;
         Bitboard reach = rookReach(r, rookOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
@@ -144,16 +140,9 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
         const int kind = kindOn(x);
         const Bitboard rank = rankReach(x, pinnedOcc), file = fileReach(x, pinnedOcc);
         const Bitboard diag = diagReach(x, pinnedOcc), anti = antiReach(x, pinnedOcc);
-        if (kind == BISHOP) {
-            phaseWeight += 1;
-            kingAttack += zoneHits(diag | anti, kingZone);
-        } else if (kind == ROOK) {
-            phaseWeight += 2;
-            kingAttack += zoneHits(rank | file, kingZone);
-        } else {
-            phaseWeight += 4;
-            kingAttack += zoneHits(rank | file | diag | anti, kingZone);
-        }
+        if (kind == BISHOP) kingAttack += zoneHits(diag | anti, kingZone);
+        else if (kind == ROOK) kingAttack += zoneHits(rank | file, kingZone);
+        else kingAttack += zoneHits(rank | file | diag | anti, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
         int need;
