@@ -45,25 +45,25 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
     const Bitboard freePawns = ownPawns & ~pinned;
     const Bitboard pinnedPawns = ownPawns & pinned;
-    Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked, passedBlocked;
+    Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked;
     const Bitboard kingFile = FILE_A << (kingSquare[s] & 7);
-    Bitboard oppSpread = oppPawns | ((oppPawns & ~FILE_H) << 1) | ((oppPawns & ~FILE_A) >> 1);
     Bitboard oppFill = oppPawns;
     if (s == WHITE) {
         westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
         freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
         pushes = freePawns << 8, pinnedPushes = (pinnedPawns & kingFile) << 8;
         oppFill |= oppFill >> 8, oppFill |= oppFill >> 16, oppFill |= oppFill >> 32;
-        oppSpread |= oppSpread >> 8, oppSpread |= oppSpread >> 16, oppSpread |= oppSpread >> 32;
-        blocked = oppFill >> 8, passedBlocked = oppSpread >> 8;
+        blocked = oppFill >> 8;
     } else {
         westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
         freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
         pushes = freePawns >> 8, pinnedPushes = (pinnedPawns & kingFile) >> 8;
         oppFill |= oppFill << 8, oppFill |= oppFill << 16, oppFill |= oppFill << 32;
-        oppSpread |= oppSpread << 8, oppSpread |= oppSpread << 16, oppSpread |= oppSpread << 32;
-        blocked = oppFill << 8, passedBlocked = oppSpread << 8;
+        blocked = oppFill << 8;
     }
+    // The files beside a blocked square are blocked for a passed pawn (spreading commutes with
+    // the fill).
+    const Bitboard passedBlocked = blocked | ((blocked & ~FILE_H) << 1) | ((blocked & ~FILE_A) >> 1);
     kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
     score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
