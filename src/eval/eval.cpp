@@ -44,20 +44,20 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     // counts); only passed pawns go one by one. The plain form loops over every pawn with
     // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
     const Bitboard freePawns = ownPawns & ~pinned;
-    const Bitboard pinnedPawns = ownPawns & pinned;
-    Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked;
-    const Bitboard kingFile = FILE_A << (kingSquare[s] & 7);
+    // A pinned pawn may push only along its king's file.
+    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (kingSquare[s] & 7)));
+    Bitboard westHits, eastHits, freeWest, freeEast, pushes, blocked;
     Bitboard oppFill = oppPawns;
     if (s == WHITE) {
         westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
         freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
-        pushes = freePawns << 8, pinnedPushes = (pinnedPawns & kingFile) << 8;
+        pushes = pushers << 8;
         oppFill |= oppFill >> 8, oppFill |= oppFill >> 16, oppFill |= oppFill >> 32;
         blocked = oppFill >> 8;
     } else {
         westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
         freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
-        pushes = freePawns >> 8, pinnedPushes = (pinnedPawns & kingFile) >> 8;
+        pushes = pushers >> 8;
         oppFill |= oppFill << 8, oppFill |= oppFill << 16, oppFill |= oppFill << 32;
         blocked = oppFill << 8;
     }
@@ -66,7 +66,7 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     const Bitboard passedBlocked = blocked | ((blocked & ~FILE_H) << 1) | ((blocked & ~FILE_A) >> 1);
     kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
-    score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
+    score += 8 * (2 * bitCount(pushes & ~occ) - bitCount(ownPawns));
     score += pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns));
 
     // A passed pawn (no enemy pawn ahead on its file or the files beside) scores its whole value
