@@ -12,11 +12,27 @@ const Bitboard RANK_1 = 0xFFull;
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
-EVAL_CLONES int evalSide(int s, int &phaseWeight) {
+// The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
+// adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
+// 64, 128 that is the count of rank 2 plus 8 times the sum of (count of rank 3 + k) << k, which
+// one multiply of the byte-wise counts of ranks 3..7 gathers in byte 4 (no byte of the product
+// reaches 256, so nothing carries).
+static inline int pawnRankSum(Bitboard pawns) {
+    Bitboard counts = pawns >> 24;
+    counts -= (counts >> 1) & 0x5555555555ull;
+    counts = (counts & 0x3333333333ull) + ((counts >> 2) & 0x3333333333ull);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0Full;
+    const int upper = (int)(((counts * 0x0102040810ull) >> 32) & 0xFF);
+    return bitCount(pawns & RANK_1 << 16) + 8 * upper;
+}
+
+// The terms of side s; evaluate inlines both sides.
+template <int s> __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
     const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];
     const Bitboard occ = own | oppSet;
+    int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
     const Bitboard kingZone = kingReach[kingSquare[opp]];
     const Bitboard pinned = pinnedToInline(kingSquare[s], opp);
     const Bitboard movable = own & ~pinned;
@@ -25,69 +41,68 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms. The
     // per-pawn counts are summed over the whole set at once (each shift moves every pawn to one
     // distinct square, so a population count of the shifted set equals the sum of the per-pawn
-    // counts); only pawns with no enemy pawn ahead on their file go one by one. The plain form
-    // loops over every pawn with pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and
-    // pawnBeside.
+    // counts); only passed pawns go one by one. The plain form loops over every pawn with
+    // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
     const Bitboard freePawns = ownPawns & ~pinned;
-    const Bitboard pinnedPawns = ownPawns & pinned;
-    Bitboard westHits, eastHits, freeWest, freeEast, pushes, pinnedPushes, blocked, passedBlocked;
-    const Bitboard kingFile = FILE_A << (kingSquare[s] & 7);
-    Bitboard oppSpread = oppPawns | ((oppPawns & ~FILE_H) << 1) | ((oppPawns & ~FILE_A) >> 1);
+    // A pinned pawn may push only along its king's file.
+    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (kingSquare[s] & 7)));
+    Bitboard westHits, eastHits, freeWest, freeEast, pushes, blocked;
     Bitboard oppFill = oppPawns;
     if (s == WHITE) {
         westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
         freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
-        pushes = freePawns << 8, pinnedPushes = (pinnedPawns & kingFile) << 8;
+        pushes = pushers << 8;
         oppFill |= oppFill >> 8, oppFill |= oppFill >> 16, oppFill |= oppFill >> 32;
-        oppSpread |= oppSpread >> 8, oppSpread |= oppSpread >> 16, oppSpread |= oppSpread >> 32;
-        blocked = oppFill >> 8, passedBlocked = oppSpread >> 8;
+        blocked = oppFill >> 8;
     } else {
         westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
         freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
-        pushes = freePawns >> 8, pinnedPushes = (pinnedPawns & kingFile) >> 8;
+        pushes = pushers >> 8;
         oppFill |= oppFill << 8, oppFill |= oppFill << 16, oppFill |= oppFill << 32;
-        oppSpread |= oppSpread << 8, oppSpread |= oppSpread << 16, oppSpread |= oppSpread << 32;
-        blocked = oppFill << 8, passedBlocked = oppSpread << 8;
+        blocked = oppFill << 8;
     }
+    // The files beside a blocked square are blocked for a passed pawn (spreading commutes with
+    // the fill).
+    const Bitboard passedBlocked = blocked | ((blocked & ~FILE_H) << 1) | ((blocked & ~FILE_A) >> 1);
     kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
-    score += 8 * (2 * (bitCount(pushes & ~occ) + bitCount(pinnedPushes & ~occ)) - bitCount(ownPawns));
-    for (int r = 0; r < 8; r++) score += pawnRankValue[r] * bitCount(ownPawns & RANK_1 << 8 * (s == WHITE ? r : 7 - r));
+    score += 8 * (2 * bitCount(pushes & ~occ) - bitCount(ownPawns));
+    score += pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns));
 
-    // A pawn with no enemy pawn ahead on its file: its whole value once more when passed, and a
-    // penalty without a pawn beside it or one rank behind on a neighbouring file.
-    Bitboard open = ownPawns & ~blocked;
+    // A passed pawn (no enemy pawn ahead on its file or the files beside) scores its whole value
+    // once more.
+    Bitboard passed = ownPawns & ~passedBlocked;
+    while (passed) {
+        const Square p = popLowest(passed);
+        int v = pawnProgress[s][p];
+        const Bitboard free = pawnPush[s][p] & ~occ;
+        if (!(pinned & squareBit[p])) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
+        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+        score += v;
+    }
+
+    // A pawn with no enemy pawn ahead on its file is penalised without a pawn beside it or one
+    // rank behind on a neighbouring file.
+    const Bitboard open = ownPawns & ~blocked;
     if (open) {
         Bitboard beside = ((ownPawns & ~FILE_H) << 1) | ((ownPawns & ~FILE_A) >> 1);
         beside |= s == WHITE ? beside << 8 : beside >> 8;
-        while (open) {
-            const Square p = popLowest(open);
-            const Bitboard bit = squareBit[p];
-            if (!(passedBlocked & bit)) {
-                int v = pawnProgress[s][p];
-                const Bitboard free = pawnPush[s][p] & ~occ;
-                if (!(pinned & bit)) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
-                else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
-                score += v;
-            }
-            if (!(beside & bit)) score -= 33;
-        }
+        score -= 33 * bitCount(open & ~beside);
     }
+
+    // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
+    phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
+                   4 * bitCount(own & kindMask[QUEEN]);
 
     // Knights, unpinned ones first; only those score their placement.
     Bitboard knights = movable & kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
-        phaseWeight += 1;
         kingAttack += zoneHits(knightReach[n], kingZone);
         score += knightPlaceBonus[n];
     }
     knights = pinned & kindMask[KNIGHT];
-    while (knights) {
-        Square n = popLowest(knights);
-        phaseWeight += 1;
-        kingAttack += zoneHits(knightReach[n], kingZone);
-    }
+    while (knights) kingAttack += zoneHits(knightReach[popLowest(knights)], kingZone);
 
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
@@ -99,7 +114,6 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     Bitboard pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        phaseWeight += 4;
         Bitboard reach = queenReach(q, queenOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += bitCount(reach);
@@ -107,7 +121,6 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        phaseWeight += 1;
         Bitboard reach = bishopReach(b, bishopOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
@@ -115,7 +128,6 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        phaseWeight += 2;
         Bitboard reach = rookReach(r, rookOcc);
         kingAttack += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
@@ -128,16 +140,9 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
         const int kind = kindOn(x);
         const Bitboard rank = rankReach(x, pinnedOcc), file = fileReach(x, pinnedOcc);
         const Bitboard diag = diagReach(x, pinnedOcc), anti = antiReach(x, pinnedOcc);
-        if (kind == BISHOP) {
-            phaseWeight += 1;
-            kingAttack += zoneHits(diag | anti, kingZone);
-        } else if (kind == ROOK) {
-            phaseWeight += 2;
-            kingAttack += zoneHits(rank | file, kingZone);
-        } else {
-            phaseWeight += 4;
-            kingAttack += zoneHits(rank | file | diag | anti, kingZone);
-        }
+        if (kind == BISHOP) kingAttack += zoneHits(diag | anti, kingZone);
+        else if (kind == ROOK) kingAttack += zoneHits(rank | file, kingZone);
+        else kingAttack += zoneHits(rank | file | diag | anti, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
         int need;
@@ -160,7 +165,12 @@ EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     } else if (w <= 6) {
         kingAttack = kingAttack * w / 7;
     }
+    phaseWeightOut = phaseWeight;
     return score + kingAttack;
+}
+
+EVAL_CLONES int evalSide(int s, int &phaseWeight) {
+    return s == WHITE ? sideTerms<WHITE>(phaseWeight) : sideTerms<BLACK>(phaseWeight);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -184,8 +194,8 @@ HOT_CLONES int evaluate(int side) {
     }
 
     int cw = 0, cb = 0;
-    int w = evalSide(WHITE, cw);
-    int b = evalSide(BLACK, cb);
+    int w = sideTerms<WHITE>(cw);
+    int b = sideTerms<BLACK>(cb);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 

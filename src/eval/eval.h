@@ -16,8 +16,8 @@
 
 extern int evalCount;
 
-// Recent evaluations by positionKey, each with its board (64 bytes).
-struct EvalEntry {
+// Recent evaluations by positionKey, each with its board (64 bytes, one cache line).
+struct alignas(64) EvalEntry {
     Bitboard sides[2];
     Bitboard kinds[5];  // pawns, knights, bishops, rooks, queens; the kings are their squares
     uint64_t kingsAndValue;
