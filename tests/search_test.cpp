@@ -12,6 +12,7 @@
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "search/searchmove.h"
 #include "support/board_helpers.h"
 #include "support/board_snapshot.h"
 
@@ -304,6 +305,46 @@ TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     captureSearch(0, WHITE, 1, -32000, 32000);
     EXPECT_GT(qNodeCount, 0u);
     EXPECT_TRUE(sameBoard(takeSnapshot(), before));
+}
+
+// ---- Keys of a child before its move is made ----
+
+namespace {
+// Compares keysAfterMove with makeSearchMove for every move of the tree below, to depth plies.
+int checkKeysAfterMove(int side, int depth, int ply) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    int checked = 0;
+    for (int i = 0; i < moveCount[ply]; i++) {
+        const Move m = moveList[ply][i];
+        uint64_t key;
+        int flags;
+        keysAfterMove(m, side, key, flags);
+        makeSearchMove(m, side);
+        EXPECT_EQ(key, positionKey) << "move " << std::hex << m;
+        EXPECT_EQ(flags, stateFlags) << "move " << std::hex << m;
+        checked++;
+        if (depth > 1) checked += checkKeysAfterMove(side ^ 1, depth - 1, ply + 1);
+        unmakeSearchMove(m, side);
+    }
+    return checked;
+}
+} // namespace
+
+TEST(KeysAfterMoveTest, MatchTheMadeMove) {
+    if (!squareBit[63]) initAllTables();
+    // Castling both ways with rights to lose, en passant, promotions with and without capture,
+    // captured rooks on their corners.
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "r3k2r/1P6/8/8/8/8/1p6/R3K2R w KQkq - 0 1",
+    };
+    for (const char *fen : fens) {
+        loadFen(fen);
+        EXPECT_GT(checkKeysAfterMove(sideToMove, 3, 1), 1000) << fen;
+    }
 }
 
 // ---- Alpha-beta search ----

@@ -54,6 +54,15 @@ void keepRootMoves() {
     moveCount[0] = kept;
 }
 
+// The first slot from x on holding the highest score (the maximum first, so that it vectorises).
+static inline int firstBestSlot(const int *score, int x, int count) {
+    int top = score[x];
+    for (int b = x + 1; b < count; b++) top = score[b] > top ? score[b] : top;
+    int b = x;
+    while (score[b] != top) b++;
+    return b;
+}
+
 int nullReduction(int depth, int margin) {
     int step = 0;
     while (step < 8 && nullMarginSteps[step] <= margin) step++;
@@ -146,6 +155,9 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     Move *list = moveList[ply];
     int fixedScore[MOVE_LIST_SIZE], score[MOVE_LIST_SIZE];
     uint64_t scoredStamp = historyStamp - 1;
+    // The pick for slot predictedX, made ahead while the history stood at predictedStamp.
+    int predictedX = -1, predictedSlot = 0;
+    uint64_t predictedStamp = 0;
 
     for (;;) {
         int x = i + 1;
@@ -181,14 +193,30 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 }
                 scoredStamp = historyStamp;
             }
-            int bestSlot = x, bestScore = -1;
-            for (int b = x; b < count; b++)
-                if (score[b] > bestScore) bestScore = score[b], bestSlot = b;
+            const int bestSlot =
+                predictedX == x && predictedStamp == historyStamp ? predictedSlot : firstBestSlot(score, x, count);
             move = list[bestSlot];
             if (bestSlot != x) {
                 list[bestSlot] = list[x];
                 score[bestSlot] = score[x];
                 fixedScore[bestSlot] = fixedScore[x];
+            }
+            // Pick the next move now, as it stands if no search below raises the history, and
+            // start loading its child's table entries while this move is searched.
+            if (depth > 1 && x + 1 < count) {
+                predictedX = x + 1;
+                predictedSlot = firstBestSlot(score, x + 1, count);
+                predictedStamp = historyStamp;
+                const Move next = list[predictedSlot];
+                uint64_t key;
+                int flags;
+                keysAfterMove(next, side, key, flags);
+                const bool quiet = !moveCaptured(next) && !movePromotion(next);
+                const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
+                if (nextDepth > 0) {
+                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
+                    __builtin_prefetch(&moveTable[(key ^ zobristTable[(opp << 11) | 0x400 | flags]) & MOVE_INDEX_MASK]);
+                }
             }
             if (skipMove && move == skipMove) {
                 i = x;
