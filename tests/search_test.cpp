@@ -307,6 +307,10 @@ TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
 
+TEST(VictimScoreTest, MatchesTheCaptureOrder) {
+    for (int kind = 0; kind < 8; kind++) EXPECT_EQ(victimScore(kind), captureOrder[kind]) << "kind " << kind;
+}
+
 // ---- Keys of a child before its move is made ----
 
 namespace {

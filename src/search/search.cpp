@@ -205,7 +205,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 // this ply changes only when the node returns).
                 const Move killer = killerMove[ply];
                 for (int b = 0; b < count; b++) {
-                    const int victim = captureOrder[moveCaptured(list[b])];
+                    const int victim = victimScore(moveCaptured(list[b]));
                     fixedScore[b] = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
                 }
             }
