@@ -80,7 +80,7 @@ TEST_F(HashTableTest, ValuesPackWithBiasAndBound) {
 TEST_F(HashTableTest, DepthAndSideHaveTheirOwnEntries) {
     loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     storeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), 123, 0);
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_TRUE(probeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), value, upper));
     EXPECT_EQ(value, 123);
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 4, WHITE), value, upper));
@@ -119,7 +119,7 @@ TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
     EXPECT_EQ(probeMove(key), 0u);
     EXPECT_EQ(probeMove(sameIndex), first);
 
-    int value, upper;
+    int value = 0, upper = 0;
     storeValue(key, 50, 0);
     storeValue(key, -70, 1);  // a weaker bound still replaces
     ASSERT_TRUE(probeValue(key, value, upper));
@@ -133,7 +133,7 @@ TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
 
 TEST_F(HashTableTest, ClearedEntriesMatchNoRealKey) {
     loadFen(START_FEN);
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 3, WHITE), value, upper));
     EXPECT_EQ(probeMove(fullKeyOf(WHITE)), 0u);
 }
@@ -370,7 +370,7 @@ TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
     EXPECT_LE(nodeCount, (uint64_t)(1 + 2 * before));
     ASSERT_GE(pvLength[0], 1);
     EXPECT_EQ(moveName(pvMoves[0][0]), "a1a8");
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 1, WHITE), value, upper));
     EXPECT_EQ(probeMove(fullKeyOf(WHITE)), pvMoves[0][0]);
 }
