@@ -12,6 +12,7 @@
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "search/searchmove.h"
 #include "support/board_helpers.h"
 #include "support/board_snapshot.h"
 
@@ -79,7 +80,7 @@ TEST_F(HashTableTest, ValuesPackWithBiasAndBound) {
 TEST_F(HashTableTest, DepthAndSideHaveTheirOwnEntries) {
     loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     storeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), 123, 0);
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_TRUE(probeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), value, upper));
     EXPECT_EQ(value, 123);
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 4, WHITE), value, upper));
@@ -118,7 +119,7 @@ TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
     EXPECT_EQ(probeMove(key), 0u);
     EXPECT_EQ(probeMove(sameIndex), first);
 
-    int value, upper;
+    int value = 0, upper = 0;
     storeValue(key, 50, 0);
     storeValue(key, -70, 1);  // a weaker bound still replaces
     ASSERT_TRUE(probeValue(key, value, upper));
@@ -132,7 +133,7 @@ TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
 
 TEST_F(HashTableTest, ClearedEntriesMatchNoRealKey) {
     loadFen(START_FEN);
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 3, WHITE), value, upper));
     EXPECT_EQ(probeMove(fullKeyOf(WHITE)), 0u);
 }
@@ -306,6 +307,50 @@ TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
 
+TEST(VictimScoreTest, MatchesTheCaptureOrder) {
+    for (int kind = 0; kind < 8; kind++) EXPECT_EQ(victimScore(kind), captureOrder[kind]) << "kind " << kind;
+}
+
+// ---- Keys of a child before its move is made ----
+
+namespace {
+// Compares keysAfterMove with makeSearchMove for every move of the tree below, to depth plies.
+int checkKeysAfterMove(int side, int depth, int ply) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    int checked = 0;
+    for (int i = 0; i < moveCount[ply]; i++) {
+        const Move m = moveList[ply][i];
+        uint64_t key;
+        int flags;
+        keysAfterMove(m, side, key, flags);
+        makeSearchMove(m, side);
+        EXPECT_EQ(key, positionKey) << "move " << std::hex << m;
+        EXPECT_EQ(flags, stateFlags) << "move " << std::hex << m;
+        checked++;
+        if (depth > 1) checked += checkKeysAfterMove(side ^ 1, depth - 1, ply + 1);
+        unmakeSearchMove(m, side);
+    }
+    return checked;
+}
+} // namespace
+
+TEST(KeysAfterMoveTest, MatchTheMadeMove) {
+    if (!squareBit[63]) initAllTables();
+    // Castling both ways with rights to lose, en passant, promotions with and without capture,
+    // captured rooks on their corners.
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "r3k2r/1P6/8/8/8/8/1p6/R3K2R w KQkq - 0 1",
+    };
+    for (const char *fen : fens) {
+        loadFen(fen);
+        EXPECT_GT(checkKeysAfterMove(sideToMove, 3, 1), 1000) << fen;
+    }
+}
+
 // ---- Alpha-beta search ----
 
 TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
@@ -325,7 +370,7 @@ TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
     EXPECT_LE(nodeCount, (uint64_t)(1 + 2 * before));
     ASSERT_GE(pvLength[0], 1);
     EXPECT_EQ(moveName(pvMoves[0][0]), "a1a8");
-    int value, upper;
+    int value = 0, upper = 0;
     EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 1, WHITE), value, upper));
     EXPECT_EQ(probeMove(fullKeyOf(WHITE)), pvMoves[0][0]);
 }

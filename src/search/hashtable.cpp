@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #endif
 
-uint64_t valueTable[1 << VALUE_TABLE_BITS];
-uint64_t moveTable[1 << MOVE_TABLE_BITS];
+// Aligned to 2 MiB, so that huge pages can back the whole of each table (the start and end of an
+// unaligned table would stay in small pages).
+alignas(1 << 21) uint64_t valueTable[1 << VALUE_TABLE_BITS];
+alignas(1 << 21) uint64_t moveTable[1 << MOVE_TABLE_BITS];
 
 // Asks the kernel to back a table with huge pages, so that a probe rarely misses the TLB on top of
 // the cache. A hint only, given before the first clear touches the pages; the whole 4 KiB pages

@@ -54,6 +54,15 @@ void keepRootMoves() {
     moveCount[0] = kept;
 }
 
+// The first slot from x on holding the highest score (the maximum first, so that it vectorises).
+static inline int firstBestSlot(const int *score, int x, int count) {
+    int top = score[x];
+    for (int b = x + 1; b < count; b++) top = score[b] > top ? score[b] : top;
+    int b = x;
+    while (score[b] != top) b++;
+    return b;
+}
+
 int nullReduction(int depth, int margin) {
     int step = 0;
     while (step < 8 && nullMarginSteps[step] <= margin) step++;
@@ -61,33 +70,59 @@ int nullReduction(int depth, int margin) {
     return r < depth ? r : depth;
 }
 
+// What every node does first: the node count with its time and input check, and the draws inside
+// the tree (fifty moves, one earlier occurrence, no mating material). True when that settles the
+// node, its value in value.
+__attribute__((always_inline)) static inline bool settledOnEntry(int side, int ply, uint64_t &fullKey, int &value) {
+    pvLength[ply] = ply;
+    if (ply == MAX_PLY) {
+        value = evaluate(side) + (side == WHITE ? material : -material);
+        return true;
+    }
+    value = 0;
+    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
+    if (stopSearch) return true;
+
+    fullKey = fullKeyOf(side);
+    if (ply > 0) {
+        const int idx = plyCounter & PLY_MASK, clock = plyCounter >> 10;
+        if (clock >= 4) {
+            if (clock >= 100) return true;
+            const int low = idx - clock > 0 ? idx - clock : 0;
+            for (int i = idx - 2; i >= low; i--)
+                if (repetitionKeys[i] == fullKey) return true;
+        } else if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
+                   bitCount(sideMask[BLACK]) <= 2) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A node of depth 0, without the frame of searchNode: the entry steps, then the capture search.
+__attribute__((always_inline)) static inline int frontierNode(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    uint64_t fullKey;
+    int value;
+    if (settledOnEntry(side, ply, fullKey, value)) return value;
+    return captureSearch(checkers, side, ply, alpha, beta);
+}
+
+// A child of a node in the move loop.
+__attribute__((always_inline)) static inline int childNode(Bitboard checkers, int side, int depth, int ply, int alpha,
+                                                          int beta, int pvNode) {
+    if (depth == 0) return frontierNode(checkers, side, ply, alpha, beta);
+    return searchNode(checkers, side, depth, ply, alpha, beta, pvNode, 1);
+}
+
 HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
-    const int idx = plyCounter & PLY_MASK, clock = plyCounter >> 10;
+    const int idx = plyCounter & PLY_MASK;
 
-    pvLength[ply] = ply;
-    if (ply == MAX_PLY) return evaluate(side) + balance;
-
-    // Time and input check every 65536 nodes.
-    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
-    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
-    if (stopSearch) return 0;
-
-    const uint64_t fullKey = fullKeyOf(side);
-
-    // Draws inside the tree: fifty moves, one earlier occurrence, or no mating material.
-    if (ply > 0) {
-        if (clock >= 4) {
-            if (clock >= 100) return 0;
-            const int low = idx - clock > 0 ? idx - clock : 0;
-            for (int i = idx - 2; i >= low; i--)
-                if (repetitionKeys[i] == fullKey) return 0;
-        } else if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
-                   bitCount(sideMask[BLACK]) <= 2) {
-            return 0;
-        }
-    }
+    uint64_t fullKey;
+    int settled;
+    if (settledOnEntry(side, ply, fullKey, settled)) return settled;
 
     if (depth == 0) return captureSearch(checkers, side, ply, alpha, beta);
     repetitionKeys[idx] = fullKey;
@@ -146,6 +181,9 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     Move *list = moveList[ply];
     int fixedScore[MOVE_LIST_SIZE], score[MOVE_LIST_SIZE];
     uint64_t scoredStamp = historyStamp - 1;
+    // The pick for slot predictedX, made ahead while the history stood at predictedStamp.
+    int predictedX = -1, predictedSlot = 0;
+    uint64_t predictedStamp = 0;
 
     for (;;) {
         int x = i + 1;
@@ -167,7 +205,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 // this ply changes only when the node returns).
                 const Move killer = killerMove[ply];
                 for (int b = 0; b < count; b++) {
-                    const int victim = captureOrder[moveCaptured(list[b])];
+                    const int victim = victimScore(moveCaptured(list[b]));
                     fixedScore[b] = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
                 }
             }
@@ -181,14 +219,30 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 }
                 scoredStamp = historyStamp;
             }
-            int bestSlot = x, bestScore = -1;
-            for (int b = x; b < count; b++)
-                if (score[b] > bestScore) bestScore = score[b], bestSlot = b;
+            const int bestSlot =
+                predictedX == x && predictedStamp == historyStamp ? predictedSlot : firstBestSlot(score, x, count);
             move = list[bestSlot];
             if (bestSlot != x) {
                 list[bestSlot] = list[x];
                 score[bestSlot] = score[x];
                 fixedScore[bestSlot] = fixedScore[x];
+            }
+            // Pick the next move now, as it stands if no search below raises the history, and
+            // start loading its child's table entries while this move is searched.
+            if (depth > 1 && x + 1 < count) {
+                predictedX = x + 1;
+                predictedSlot = firstBestSlot(score, x + 1, count);
+                predictedStamp = historyStamp;
+                const Move next = list[predictedSlot];
+                uint64_t key;
+                int flags;
+                keysAfterMove(next, side, key, flags);
+                const bool quiet = !moveCaptured(next) && !movePromotion(next);
+                const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
+                if (nextDepth > 0) {
+                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
+                    __builtin_prefetch(&moveTable[(key ^ zobristTable[(opp << 11) | 0x400 | flags]) & MOVE_INDEX_MASK]);
+                }
             }
             if (skipMove && move == skipMove) {
                 i = x;
@@ -227,13 +281,13 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
 
         int v;
         if (pvNode && firstSearch) {
-            v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1, 1);
+            v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
             if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
         } else {
-            v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0, 1);
-            if (reduced && v > result) v = -searchNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0, 1);
+            v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0);
+            if (reduced && v > result) v = -childNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0);
             if (pvNode && v > result && v < beta)
-                v = -searchNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1, 1);
+                v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
         }
         unmakeSearchMove(move, side);
         firstSearch = false;

@@ -14,6 +14,12 @@ const int KILLER_SLOTS = 128;
 const int LAZY_MARGIN = 199;
 
 extern const int captureOrder[8];
+// captureOrder[kind] as arithmetic, for loops over whole move lists: the victim's rank in the
+// nibbles of one constant, 0 for no victim.
+inline int victimScore(int kind) {
+    const int rank = (0x43210210 >> (4 * kind)) & 0xF;
+    return rank ? KILLER_SCORE + rank : 0;
+}
 extern const int nullMarginSteps[8];
 
 extern Move pvMoves[64][64];
