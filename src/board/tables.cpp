@@ -12,7 +12,6 @@ Bitboard pawnAttackTables[3][2][64];
 Bitboard pawnAhead[2][64];
 Bitboard pawnFileAhead[2][64];
 Bitboard pawnBeside[2][64];
-const int pawnRankValue[8] = {0, 0, 1, 8, 16, 32, 64, 128};
 int pawnProgress[2][64];
 int castleMask[64];
 int knightPlaceBonus[64];

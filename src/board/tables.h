@@ -43,7 +43,7 @@ extern Bitboard pawnAttackTables[3][2][64];
 extern Bitboard pawnAhead[2][64];
 extern Bitboard pawnFileAhead[2][64];
 extern Bitboard pawnBeside[2][64];
-extern const int pawnRankValue[8];
+constexpr int pawnRankValue[8] = {0, 0, 1, 8, 16, 32, 64, 128};
 extern int pawnProgress[2][64];
 extern int castleMask[64];
 extern int knightPlaceBonus[64];

@@ -17,6 +17,9 @@ static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitC
 // 64, 128 that is the count of rank 2 plus 8 times the sum of (count of rank 3 + k) << k, which
 // one multiply of the byte-wise counts of ranks 3..7 gathers in byte 4 (no byte of the product
 // reaches 256, so nothing carries).
+static_assert(pawnRankValue[0] == 0 && pawnRankValue[1] == 0 && pawnRankValue[2] == 1 && pawnRankValue[3] == 8 &&
+                  pawnRankValue[4] == 16 && pawnRankValue[5] == 32 && pawnRankValue[6] == 64 && pawnRankValue[7] == 128,
+              "pawnRankSum is built on these weights");
 static inline int pawnRankSum(Bitboard pawns) {
     Bitboard counts = pawns >> 24;
     counts -= (counts >> 1) & 0x5555555555ull;
