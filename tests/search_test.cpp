@@ -334,6 +334,42 @@ int checkKeysAfterMove(int side, int depth, int ply) {
 }
 } // namespace
 
+// Checks that no move said unable to give check does give one, to depth plies; counts the checks.
+static int checkMayGiveCheck(int side, int depth, int ply) {
+    CheckSquares checks;
+    findCheckSquares(side, checks);
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    int found = 0;
+    for (int i = 0; i < moveCount[ply]; i++) {
+        const Move m = moveList[ply][i];
+        const bool may = mayGiveCheck(m, checks);
+        makeSearchMove(m, side);
+        const bool gives = checkersOf(kingSquare[side ^ 1], side ^ 1) != 0;
+        EXPECT_TRUE(may || !gives) << "move " << std::hex << m;
+        found += gives;
+        if (depth > 1) found += checkMayGiveCheck(side ^ 1, depth - 1, ply + 1);
+        unmakeSearchMove(m, side);
+    }
+    return found;
+}
+
+TEST(MayGiveCheckTest, NoCheckIsMissed) {
+    if (!squareBit[63]) initAllTables();
+    // Castling with the rook's check, en passant uncovering a check, promotions to every kind,
+    // discovered checks along ranks, files and diagonals.
+    const char *fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
+        "8/b7/8/8/3Pp3/8/8/k5K1 b - d3 0 1",
+        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+        "4k3/8/8/8/1B6/8/3N4/R3K1Q1 w Q - 0 1",
+    };
+    for (const char *fen : fens) {
+        loadFen(fen);
+        EXPECT_GT(checkMayGiveCheck(sideToMove, 3, 1), 0) << fen;
+    }
+}
+
 TEST(KeysAfterMoveTest, MatchTheMadeMove) {
     if (!squareBit[63]) initAllTables();
     // Castling both ways with rights to lose, en passant, promotions with and without capture,

@@ -215,18 +215,10 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
         genCaptures(side, ply);
     }
 
-    // Where a move of ours can give check: a piece landing on a square that attacks their king on
-    // an empty board, or a piece leaving a line from that king that holds a slider of ours. Their
-    // king is not in check now and no castling comes here, so a move that does neither (and is no
-    // en-passant capture) leaves it out of check.
+    // Their king is not in check now, so mayGiveCheck tells which moves can give check.
+    CheckSquares checks;
+    findCheckSquares(side, checks);
     const Square theirKing = kingSquare[opp];
-    const Bitboard straightLinesToKing = straightLines(theirKing), diagonalLinesToKing = diagonalLines(theirKing);
-    const Bitboard ours = sideMask[side];
-    Bitboard uncovering = 0;
-    if ((kindMask[ROOK] | kindMask[QUEEN]) & ours & straightLinesToKing) uncovering |= straightLinesToKing;
-    if ((kindMask[BISHOP] | kindMask[QUEEN]) & ours & diagonalLinesToKing) uncovering |= diagonalLinesToKing;
-    const Bitboard checkSquares[8] = {0, pawnAttack[opp][theirKing], knightReach[theirKing], 0, 0, diagonalLinesToKing,
-                                      straightLinesToKing, straightLinesToKing | diagonalLinesToKing};
 
     Move *list = moveList[ply];
     const int count = moveCount[ply];
@@ -245,9 +237,7 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             exchangeLoses(move))
             continue;
 
-        const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
-        const bool mayCheck = (squareBit[moveFrom(move)] & uncovering) ||
-                              (squareBit[moveTo(move)] & checkSquares[landing]) || moveCaptured(move) == EP_CAPTURE;
+        const bool mayCheck = mayGiveCheck(move, checks);
 
         // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.

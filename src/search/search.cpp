@@ -174,6 +174,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
         pendingMove = skipMove = m;
     }
 
+    CheckSquares checks;
+    findCheckSquares(side, checks);
     int best = pvNode ? alpha : -32001;
     int result = alpha;
     int i = -1, count = 0;
@@ -265,7 +267,9 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             prefetchEvaluation(positionKey);
         }
         const Bitboard childCheckers =
-            (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp);
+            mayGiveCheck(move, checks)
+                ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp)
+                : 0;
 
         // Check extension, else the reduction.
         int extension = 0;

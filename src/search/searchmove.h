@@ -1,5 +1,6 @@
 // makeMove and unmakeMove for the search's move loops, with toggleMove inlined into them.
 #pragma once
+#include "board/attacks.h"
 #include "board/makemove.h"
 
 __attribute__((always_inline)) inline void makeSearchMove(Move move, int side) {
@@ -48,4 +49,36 @@ __attribute__((always_inline)) inline void keysAfterMove(Move move, int side, ui
     default:
         break;
     }
+}
+
+// Where a move of side can give check: a piece landing on a square that attacks their king on an
+// empty board, or a piece leaving a line from that king that holds a slider of side's. Valid while
+// their king is not in check (as in every node, since the side to move never leaves its own king
+// attacked).
+struct CheckSquares {
+    Bitboard uncovering;
+    Bitboard landing[8];  // by the kind that stands on the target after the move
+};
+
+__attribute__((always_inline)) inline void findCheckSquares(int side, CheckSquares &c) {
+    const Square theirKing = kingSquare[side ^ 1];
+    const Bitboard straight = straightLines(theirKing), diagonal = diagonalLines(theirKing);
+    const Bitboard ours = sideMask[side];
+    c.uncovering = 0;
+    if ((kindMask[ROOK] | kindMask[QUEEN]) & ours & straight) c.uncovering |= straight;
+    if ((kindMask[BISHOP] | kindMask[QUEEN]) & ours & diagonal) c.uncovering |= diagonal;
+    c.landing[NO_PIECE] = c.landing[KING] = c.landing[EP_CAPTURE] = 0;
+    c.landing[PAWN] = pawnAttack[side ^ 1][theirKing];
+    c.landing[KNIGHT] = knightReach[theirKing];
+    c.landing[BISHOP] = diagonal;
+    c.landing[ROOK] = straight;
+    c.landing[QUEEN] = straight | diagonal;
+}
+
+// False only for a move that leaves their king out of check; castling and en passant, whose rook
+// or taken pawn the test above does not see, count as possible checks.
+__attribute__((always_inline)) inline bool mayGiveCheck(Move move, const CheckSquares &c) {
+    const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
+    return (squareBit[moveFrom(move)] & c.uncovering) || (squareBit[moveTo(move)] & c.landing[landing]) ||
+           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && ((moveFrom(move) ^ moveTo(move)) & 3) == 2);
 }
