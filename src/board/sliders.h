@@ -13,8 +13,8 @@ extern Bitboard sliderTable[65536];
 extern Bitboard diagMask[64];
 extern Bitboard antiMask[64];
 
-// Rook and bishop reach in one lookup each: the occupancy of the squares that can block, times a
-// constant, gives in its top bits the index of the reach in magicReach.
+// Rook and bishop reach in one lookup each: the occupancy of the squares that can block gives the
+// index of the reach in magicReach (see magicIndex).
 struct SliderMagic {
     Bitboard mask;
     Bitboard magic;
@@ -26,9 +26,16 @@ extern SliderMagic rookMagic[64];
 extern SliderMagic bishopMagic[64];
 extern Bitboard magicReach[MAGIC_REACH_SIZE];
 
+// Where PEXT is fast, each square's reach is laid out in the order of the blocker bits gathered by
+// PEXT, and the lookups take that in place of the multiply.
+extern bool slidersUsePext;
+bool fastPextAvailable();
+
 void buildDiagMasks();
-// Fills sliderTable, then the magic tables from it.
+// Fills sliderTable, then the magic tables from it in the layout fastPextAvailable picks.
 void buildSliderTables();
+// Fills the magic tables in the PEXT layout or the multiply one; sets slidersUsePext to match.
+void buildMagicTables(bool pext);
 Bitboard walkRank(Square s, Bitboard o, int mode);
 Bitboard walkFile(Square s, Bitboard o, int mode);
 Bitboard walkDiag(Square s, Bitboard o, int mode);
@@ -51,15 +58,19 @@ inline Bitboard rankReach(Square s, Bitboard o) { return sliderTable[RANK_SECTIO
 inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTION + (s << 7) + fileIndex(o, s)]; }
 inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
 inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
+// The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
+// top bits of their product with the magic.
+inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
+    if (__builtin_expect(slidersUsePext, 1)) {
+        uint64_t i;
+        asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
+        return i;
+    }
+    return ((o & m.mask) * m.magic) >> m.shift;
+}
 // rankReach | fileReach and diagReach | antiReach.
-inline Bitboard rookReach(Square s, Bitboard o) {
-    const SliderMagic &m = rookMagic[s];
-    return m.reach[((o & m.mask) * m.magic) >> m.shift];
-}
-inline Bitboard bishopReach(Square s, Bitboard o) {
-    const SliderMagic &m = bishopMagic[s];
-    return m.reach[((o & m.mask) * m.magic) >> m.shift];
-}
+inline Bitboard rookReach(Square s, Bitboard o) { return rookMagic[s].reach[magicIndex(rookMagic[s], o)]; }
+inline Bitboard bishopReach(Square s, Bitboard o) { return bishopMagic[s].reach[magicIndex(bishopMagic[s], o)]; }
 inline Bitboard queenReach(Square s, Bitboard o) { return rookReach(s, o) | bishopReach(s, o); }
 
 inline Bitboard rankSecond(Square s, Bitboard o) {
