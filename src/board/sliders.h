@@ -61,11 +61,13 @@ inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTIO
 // The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
 // top bits of their product with the magic.
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (__builtin_expect(slidersUsePext, 1)) {
         uint64_t i;
         asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
         return i;
     }
+#endif
     return ((o & m.mask) * m.magic) >> m.shift;
 }
 // rankReach | fileReach and diagReach | antiReach.
