@@ -30,14 +30,19 @@ inline void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, 
     }
 }
 
+// The king's moves: the targets attacked by pawns, knights or king go at once, the sliders are
+// then asked about each one left.
 inline void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count, int side) {
+    const Bitboard safe = ~leaperAttacks(side);
+    captures &= safe;
+    quiets &= safe;
     while (captures) {
         Square t = popLowest(captures);
-        if (!isSquareAttacked(t, side)) list[count++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
+        if (!isSquareSliderAttacked(t, side)) list[count++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        if (!isSquareAttacked(t, side)) list[count++] = base | t << 6;
+        if (!isSquareSliderAttacked(t, side)) list[count++] = base | t << 6;
     }
 }
 
