@@ -1,5 +1,13 @@
 #include "movegen/generator.h"
 
+// The moves of unpinned pawns on the last rank but one, given the squares a single step reaches.
+static inline void addPawnPromotions(Bitboard pawns, int side, Bitboard them, Bitboard single, Move *list, int &count) {
+    while (pawns) {
+        Square p = popLowest(pawns);
+        addPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], list, count);
+    }
+}
+
 int genMoves(Bitboard checkers, int side, int ply) {
     Move *list = moveList[ply];
     int &count = moveCount[ply];
@@ -23,20 +31,23 @@ int genMoves(Bitboard checkers, int side, int ply) {
     // King: targets refused when attacked.
     addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
 
-    // Unpinned pawns.
-    Bitboard pawns = movable & kindMask[PAWN];
+    // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
+    // come last for White and first for Black.
+    const Bitboard freePawns = movable & kindMask[PAWN];
+    const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
+    const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
+    const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
+    if (side == BLACK) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
+    Bitboard pawns = freePawns & ~promoRank;
     while (pawns) {
         Square p = popLowest(pawns);
+        const Bitboard ahead = pawnPush[side][p];
         Bitboard captures = pawnAttack[side][p] & them;
-        Bitboard pushes = pawnPush[side][p] & empty;
-        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + forward] & empty;
-        if (promoRank & squareBit[p]) {
-            addPromotions(p, side, captures, pushes, list, count);
-            continue;
-        }
+        Bitboard pushes = (single & ahead) | (twice & (side == WHITE ? ahead << 8 : ahead >> 8));
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
         addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
     }
+    if (side == WHITE) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
 
     // Pinned pawns move only along the pin line.
     pawns = pinned & kindMask[PAWN];
