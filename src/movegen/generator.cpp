@@ -83,20 +83,20 @@ int genMoves(Bitboard checkers, int side, int ply) {
         Bitboard reach = rookReach(r, occ);
         addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
         if (!(stateFlags & CASTLE_BITS)) continue;
-        const Bitboard rookRank = rankReach(r, occ);
+        // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
-            if (r == 7 && (stateFlags & CASTLE_WK) && (rookRank & empty & squareBit[5]) && !isSquareAttacked(5, side) &&
+            if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
                 addMoves(0x18004, 0, squareBit[6], list, count);
-            if (r == 0 && (stateFlags & CASTLE_WQ) && (rookRank & empty & squareBit[3]) && !isSquareAttacked(3, side) &&
+            if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
                 addMoves(0x18004, 0, squareBit[2], list, count);
         } else {
-            if (r == 63 && (stateFlags & CASTLE_BK) && (rookRank & empty & squareBit[61]) &&
-                !isSquareAttacked(61, side) && !isSquareAttacked(62, side))
+            if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
+                !isSquareAttacked(62, side))
                 addMoves(0x5803C, 0, squareBit[62], list, count);
-            if (r == 56 && (stateFlags & CASTLE_BQ) && (rookRank & empty & squareBit[59]) &&
-                !isSquareAttacked(59, side) && !isSquareAttacked(58, side))
+            if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
+                !isSquareAttacked(58, side))
                 addMoves(0x5803C, 0, squareBit[58], list, count);
         }
     }
