@@ -33,6 +33,28 @@ inline int isSquareAttacked(Square s, int side) {
     return 0;
 }
 
+// The squares that side's opponent attacks with pawns, knights and king.
+inline Bitboard leaperAttacks(int side) {
+    const Bitboard them = sideMask[side ^ 1];
+    const Bitboard pawns = kindMask[PAWN] & them;
+    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
+    Bitboard result = side == WHITE ? ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7)
+                                    : ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9);
+    for (Bitboard n = kindMask[KNIGHT] & them; n; n &= n - 1) result |= knightReach[lowestSquare(n)];
+    return result | kingReach[kingSquare[side ^ 1]];
+}
+
+// isSquareAttacked for the rooks, bishops and queens only.
+inline int isSquareSliderAttacked(Square s, int side) {
+    const Bitboard them = sideMask[side ^ 1];
+    const Bitboard occ = occupancy();
+    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
+    if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
+    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
+    if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
+    return 0;
+}
+
 Bitboard pinnedTo(Square s, int pinner);
 
 // pinnedTo itself, for the hot callers that want it inlined.

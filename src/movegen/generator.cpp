@@ -1,5 +1,13 @@
 #include "movegen/generator.h"
 
+// The moves of unpinned pawns on the last rank but one, given the squares a single step reaches.
+static inline void addPawnPromotions(Bitboard pawns, int side, Bitboard them, Bitboard single, Move *list, int &count) {
+    while (pawns) {
+        Square p = popLowest(pawns);
+        addPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], list, count);
+    }
+}
+
 int genMoves(Bitboard checkers, int side, int ply) {
     Move *list = moveList[ply];
     int &count = moveCount[ply];
@@ -23,20 +31,23 @@ int genMoves(Bitboard checkers, int side, int ply) {
     // King: targets refused when attacked.
     addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
 
-    // Unpinned pawns.
-    Bitboard pawns = movable & kindMask[PAWN];
+    // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
+    // come last for White and first for Black.
+    const Bitboard freePawns = movable & kindMask[PAWN];
+    const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
+    const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
+    const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
+    if (side == BLACK) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
+    Bitboard pawns = freePawns & ~promoRank;
     while (pawns) {
         Square p = popLowest(pawns);
+        const Bitboard ahead = pawnPush[side][p];
         Bitboard captures = pawnAttack[side][p] & them;
-        Bitboard pushes = pawnPush[side][p] & empty;
-        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + forward] & empty;
-        if (promoRank & squareBit[p]) {
-            addPromotions(p, side, captures, pushes, list, count);
-            continue;
-        }
+        Bitboard pushes = (single & ahead) | (twice & (side == WHITE ? ahead << 8 : ahead >> 8));
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
         addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
     }
+    if (side == WHITE) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
 
     // Pinned pawns move only along the pin line.
     pawns = pinned & kindMask[PAWN];
@@ -72,20 +83,20 @@ int genMoves(Bitboard checkers, int side, int ply) {
         Bitboard reach = rookReach(r, occ);
         addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
         if (!(stateFlags & CASTLE_BITS)) continue;
-        const Bitboard rookRank = rankReach(r, occ);
+        // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
-            if (r == 7 && (stateFlags & CASTLE_WK) && (rookRank & empty & squareBit[5]) && !isSquareAttacked(5, side) &&
+            if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
                 addMoves(0x18004, 0, squareBit[6], list, count);
-            if (r == 0 && (stateFlags & CASTLE_WQ) && (rookRank & empty & squareBit[3]) && !isSquareAttacked(3, side) &&
+            if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
                 addMoves(0x18004, 0, squareBit[2], list, count);
         } else {
-            if (r == 63 && (stateFlags & CASTLE_BK) && (rookRank & empty & squareBit[61]) &&
-                !isSquareAttacked(61, side) && !isSquareAttacked(62, side))
+            if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
+                !isSquareAttacked(62, side))
                 addMoves(0x5803C, 0, squareBit[62], list, count);
-            if (r == 56 && (stateFlags & CASTLE_BQ) && (rookRank & empty & squareBit[59]) &&
-                !isSquareAttacked(59, side) && !isSquareAttacked(58, side))
+            if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
+                !isSquareAttacked(58, side))
                 addMoves(0x5803C, 0, squareBit[58], list, count);
         }
     }

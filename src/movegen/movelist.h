@@ -19,53 +19,68 @@ inline int captureKindOn(Bitboard b, const Bitboard *kinds) {
     return EP_CAPTURE;
 }
 
+// Each function counts in a local: a Move store may alias an int, so count itself would be
+// reloaded after every store.
 inline void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count) {
+    int n = count;
     while (captures) {
         Square t = popLowest(captures);
-        list[count++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
+        list[n++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        list[count++] = base | t << 6;
+        list[n++] = base | t << 6;
     }
+    count = n;
 }
 
+// The king's moves: the targets attacked by pawns, knights or king go at once, the sliders are
+// then asked about each one left.
 inline void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count, int side) {
+    const Bitboard safe = ~leaperAttacks(side);
+    captures &= safe;
+    quiets &= safe;
+    int n = count;
     while (captures) {
         Square t = popLowest(captures);
-        if (!isSquareAttacked(t, side)) list[count++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
+        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        if (!isSquareAttacked(t, side)) list[count++] = base | t << 6;
+        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6;
     }
+    count = n;
 }
 
 inline void addCaptures(Move base, Bitboard captures, Move *list, int &count) {
+    int n = count;
     while (captures) {
         Square t = popLowest(captures);
-        list[count++] = base | t << 6 | kindOn(t) << 19;
+        list[n++] = base | t << 6 | kindOn(t) << 19;
     }
+    count = n;
 }
 
 inline void addPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *list, int &count) {
     const Move base = from | PAWN << 15 | side << 18;
+    int n = count;
     while (captures) {
         Square t = popLowest(captures);
         Move m = base | t << 6 | kindOn(t) << 19;
-        list[count] = m | QUEEN << 12;
-        list[count + 1] = m | KNIGHT << 12;
-        list[count + 2] = m | ROOK << 12;
-        list[count + 3] = m | BISHOP << 12;
-        count += 4;
+        list[n] = m | QUEEN << 12;
+        list[n + 1] = m | KNIGHT << 12;
+        list[n + 2] = m | ROOK << 12;
+        list[n + 3] = m | BISHOP << 12;
+        n += 4;
     }
     while (quiets) {
         Square t = popLowest(quiets);
         Move m = base | t << 6;
-        list[count] = m | QUEEN << 12;
-        list[count + 1] = m | KNIGHT << 12;
-        list[count + 2] = m | ROOK << 12;
-        list[count + 3] = m | BISHOP << 12;
-        count += 4;
+        list[n] = m | QUEEN << 12;
+        list[n + 1] = m | KNIGHT << 12;
+        list[n + 2] = m | ROOK << 12;
+        list[n + 3] = m | BISHOP << 12;
+        n += 4;
     }
+    count = n;
 }
