@@ -39,8 +39,6 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
     const Bitboard occ = own | them, empty = ~occ, notOwn = ~own;
     const Bitboard movable = own & ~pinned;
     const int ep = stateFlags & EP_BITS;
-    const int forward = side == WHITE ? 8 : -8;
-    const Bitboard startRank = side == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
     int n = 0;
@@ -65,18 +63,9 @@ template <int SIDE> ALWAYS_INLINE int countQuiet(Bitboard pinned, Square k) {
     // Pinned pawns move only along the pin line.
     for (Bitboard p = pinned & kindMask[PAWN]; p;) {
         const Square s = popLowest(p);
-        const int d = s ^ k;
-        Bitboard targets;
-        if ((d & 0x38) == 0) continue;
-        if ((d & 7) == 0) {
-            targets = pawnPush[side][s] & empty;
-            if (targets && (startRank & squareBit[s])) targets |= pawnPush[side][s + forward] & empty;
-        } else {
-            Bitboard enemies = them;
-            const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
-            if (ep && (squareBit[ep] & epRank)) enemies |= squareBit[ep];
-            targets = enemies & ((s - k) % 7 == 0 ? pawnAttackAnti[side][s] : pawnAttackDiag[side][s]);
-        }
+        Bitboard captures, pushes;
+        pinnedPawnTargets(s, k, side, them, empty, ep, captures, pushes);
+        const Bitboard targets = captures | pushes;
         n += (promoRank & squareBit[s]) ? 4 * bitCount(targets) : bitCount(targets);
     }
 

@@ -24,8 +24,6 @@ int genMoves(Bitboard checkers, int side, int ply) {
     const Bitboard movable = own & ~pinned;
     const Move sideBits = (Move)side << 18;
     const int ep = stateFlags & EP_BITS;
-    const int forward = side == WHITE ? 8 : -8;
-    const Bitboard startRank = side == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     // King: targets refused when attacked.
@@ -53,18 +51,8 @@ int genMoves(Bitboard checkers, int side, int ply) {
     pawns = pinned & kindMask[PAWN];
     while (pawns) {
         Square p = popLowest(pawns);
-        int d = p ^ k;
-        Bitboard captures = 0, pushes = 0;
-        if ((d & 0x38) == 0) continue;
-        if ((d & 7) == 0) {
-            pushes = pawnPush[side][p] & empty;
-            if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + forward] & empty;
-        } else {
-            Bitboard targets = them;
-            const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
-            if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
-            captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
-        }
+        Bitboard captures, pushes;
+        pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
         if (promoRank & squareBit[p]) addPromotions(p, side, captures, pushes, list, count);
         else addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
     }

@@ -19,3 +19,22 @@ inline bool epExposesKing(Square p, Square e, int side, Square k) {
     sideMask[opp] ^= taken;
     return (reach & squareBit[k]) && (reach & sideMask[opp] & (kindMask[ROOK] | kindMask[QUEEN]));
 }
+
+// Where a pawn on p pinned to its king on k may go along the pin line: pushes when pinned on its
+// file, captures (en passant included) on the diagonal of the pin, nothing when pinned on its rank.
+inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitboard empty, int ep, Bitboard &captures,
+                              Bitboard &pushes) {
+    captures = pushes = 0;
+    const int d = p ^ k;
+    if ((d & 0x38) == 0) return;
+    if ((d & 7) == 0) {
+        const Bitboard startRank = side == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+        pushes = pawnPush[side][p] & empty;
+        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + (side == WHITE ? 8 : -8)] & empty;
+        return;
+    }
+    const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
+    Bitboard targets = them;
+    if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
+    captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
+}

@@ -142,15 +142,9 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     pawns = pinned & kindMask[PAWN];
     while (pawns) {
         Square p = popLowest(pawns);
-        if (((p ^ k) & 0x38) == 0) continue;
-        if (((p ^ k) & 7) == 0) {
-            if (promoRank & squareBit[p]) addMoves(p | queenPromotion, 0, pawnPush[side][p] & ~occ, list, count);
-            continue;
-        }
-        const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
-        const Bitboard line = (p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p];
-        const Bitboard caps = (them | (ep ? squareBit[ep] & epRank : 0)) & line;
-        if (promoRank & squareBit[p]) addMoves(p | queenPromotion, caps, 0, list, count);
+        Bitboard caps, pushes;
+        pinnedPawnTargets(p, k, side, them, ~occ, ep, caps, pushes);
+        if (promoRank & squareBit[p]) addMoves(p | queenPromotion, caps, pushes, list, count);
         else addCaptures(p | PAWN << 15 | sideBits, caps, list, count);
     }
 
