@@ -2,6 +2,7 @@
 // budget of a think.
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -314,44 +315,56 @@ TEST(VictimScoreTest, MatchesTheCaptureOrder) {
 // ---- Keys of a child before its move is made ----
 
 namespace {
+// Visits every move of the tree below, to depth plies: before(move, side) with the move still to
+// make, then after(move, side, what before returned) once it is made. Returns the moves visited.
+template <class Before, class After> int walkMoves(int side, int depth, int ply, Before before, After after) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    int visited = 0;
+    for (int i = 0; i < moveCount[ply]; i++) {
+        const Move m = moveList[ply][i];
+        const auto seen = before(m, side);
+        makeSearchMove(m, side);
+        after(m, side, seen);
+        visited++;
+        if (depth > 1) visited += walkMoves(side ^ 1, depth - 1, ply + 1, before, after);
+        unmakeSearchMove(m, side);
+    }
+    return visited;
+}
+
 // Compares keysAfterMove with makeSearchMove for every move of the tree below, to depth plies.
 int checkKeysAfterMove(int side, int depth, int ply) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
-    int checked = 0;
-    for (int i = 0; i < moveCount[ply]; i++) {
-        const Move m = moveList[ply][i];
-        uint64_t key;
-        int flags;
-        keysAfterMove(m, side, key, flags);
-        makeSearchMove(m, side);
-        EXPECT_EQ(key, positionKey) << "move " << std::hex << m;
-        EXPECT_EQ(flags, stateFlags) << "move " << std::hex << m;
-        checked++;
-        if (depth > 1) checked += checkKeysAfterMove(side ^ 1, depth - 1, ply + 1);
-        unmakeSearchMove(m, side);
-    }
-    return checked;
+    return walkMoves(
+        side, depth, ply,
+        [](Move m, int s) {
+            std::pair<uint64_t, int> keys;
+            keysAfterMove(m, s, keys.first, keys.second);
+            return keys;
+        },
+        [](Move m, int, std::pair<uint64_t, int> keys) {
+            EXPECT_EQ(keys.first, positionKey) << "move " << std::hex << m;
+            EXPECT_EQ(keys.second, stateFlags) << "move " << std::hex << m;
+        });
 }
-} // namespace
 
 // Checks that no move said unable to give check does give one, to depth plies; counts the checks.
-static int checkMayGiveCheck(int side, int depth, int ply) {
-    CheckSquares checks;
-    findCheckSquares(side, checks);
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
+int checkMayGiveCheck(int side, int depth, int ply) {
     int found = 0;
-    for (int i = 0; i < moveCount[ply]; i++) {
-        const Move m = moveList[ply][i];
-        const bool may = mayGiveCheck(m, checks);
-        makeSearchMove(m, side);
-        const bool gives = checkersOf(kingSquare[side ^ 1], side ^ 1) != 0;
-        EXPECT_TRUE(may || !gives) << "move " << std::hex << m;
-        found += gives;
-        if (depth > 1) found += checkMayGiveCheck(side ^ 1, depth - 1, ply + 1);
-        unmakeSearchMove(m, side);
-    }
+    walkMoves(
+        side, depth, ply,
+        [](Move m, int s) {
+            CheckSquares checks;
+            findCheckSquares(s, checks);
+            return mayGiveCheck(m, checks);
+        },
+        [&found](Move m, int s, bool may) {
+            const bool gives = checkersOf(kingSquare[s ^ 1], s ^ 1) != 0;
+            EXPECT_TRUE(may || !gives) << "move " << std::hex << m;
+            found += gives;
+        });
     return found;
 }
+} // namespace
 
 TEST(MayGiveCheckTest, NoCheckIsMissed) {
     if (!squareBit[63]) initAllTables();

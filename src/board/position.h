@@ -29,7 +29,9 @@ extern int setupPly;
 
 inline Bitboard occupancy() { return sideMask[WHITE] | sideMask[BLACK]; }
 inline int plyIndex() { return plyCounter & PLY_MASK; }
-inline uint64_t fullKeyOf(int side) { return positionKey ^ zobristTable[(side << 11) | 0x400 | stateFlags]; }
+// The move-table key of a position key and state flags with side to move.
+inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zobristTable[(side << 11) | 0x400 | flags]; }
+inline uint64_t fullKeyOf(int side) { return fullKeyFrom(positionKey, stateFlags, side); }
 
 void loadFen(const char *fen);
 

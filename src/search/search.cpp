@@ -239,11 +239,13 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 uint64_t key;
                 int flags;
                 keysAfterMove(next, side, key, flags);
+                // Its depth as the reduction rule below gives it, less the passed-pawn exception and
+                // the check extension: a wrong guess only loads an entry that is not needed.
                 const bool quiet = !moveCaptured(next) && !movePromotion(next);
                 const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
                 if (nextDepth > 0) {
                     __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
-                    __builtin_prefetch(&moveTable[(key ^ zobristTable[(opp << 11) | 0x400 | flags]) & MOVE_INDEX_MASK]);
+                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & MOVE_INDEX_MASK]);
                 }
             }
             if (skipMove && move == skipMove) {
