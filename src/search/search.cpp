@@ -70,6 +70,24 @@ int nullReduction(int depth, int margin) {
     return r < depth ? r : depth;
 }
 
+// The node count with its time and input check; true once the search is to stop.
+__attribute__((always_inline)) static inline bool countNode() {
+    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
+    return stopSearch;
+}
+
+// The fifty-move draw or one earlier occurrence of fullKey, for a position whose ply counter has
+// a clock of at least 4.
+__attribute__((always_inline)) static inline bool drawnByClock(uint64_t fullKey, int counter) {
+    const int idx = counter & PLY_MASK, clock = counter >> 10;
+    if (clock >= 100) return true;
+    const int low = idx - clock > 0 ? idx - clock : 0;
+    for (int i = idx - 2; i >= low; i--)
+        if (repetitionKeys[i] == fullKey) return true;
+    return false;
+}
+
 // What every node does first: the node count with its time and input check, and the draws inside
 // the tree (fifty moves, one earlier occurrence, no mating material). True when that settles the
 // node, its value in value.
@@ -80,22 +98,14 @@ __attribute__((always_inline)) static inline bool settledOnEntry(int side, int p
         return true;
     }
     value = 0;
-    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
-    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
-    if (stopSearch) return true;
+    if (countNode()) return true;
 
     fullKey = fullKeyOf(side);
     if (ply > 0) {
-        const int idx = plyCounter & PLY_MASK, clock = plyCounter >> 10;
-        if (clock >= 4) {
-            if (clock >= 100) return true;
-            const int low = idx - clock > 0 ? idx - clock : 0;
-            for (int i = idx - 2; i >= low; i--)
-                if (repetitionKeys[i] == fullKey) return true;
-        } else if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
-                   bitCount(sideMask[BLACK]) <= 2) {
+        if (plyCounter >> 10 >= 4) return drawnByClock(fullKey, plyCounter);
+        if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
+            bitCount(sideMask[BLACK]) <= 2)
             return true;
-        }
     }
     return false;
 }
@@ -106,6 +116,31 @@ __attribute__((always_inline)) static inline int frontierNode(Bitboard checkers,
     int value;
     if (settledOnEntry(side, ply, fullKey, value)) return value;
     return captureSearch(checkers, side, ply, alpha, beta);
+}
+
+// A child of a depth-1 node that gives no check and whose capture search would stand pat by
+// material at once (its side stands more than LAZY_MARGIN above its beta, -result, even after the
+// move): the child's entry steps without making the move. Its value in v, false when the move
+// must be made after all (the last ply, or a board so bare that the mating-material test needs
+// the position after the move).
+__attribute__((always_inline)) static inline bool settledUnmade(Move move, int side, int ply, int balance, int result, int &v) {
+    const int captured = moveCaptured(move), promotion = movePromotion(move);
+    const int gain = pieceValue[captured] + (promotion ? pieceValue[promotion] - 100 : 0);
+    if (balance + gain + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
+    const int counter = captured || moveMover(move) == PAWN ? (plyCounter + 1025) & PLY_MASK : plyCounter + 1025;
+    if (counter >> 10 < 4 && bitCount(occupancy()) <= 5) return false;
+
+    pvLength[ply + 1] = ply + 1;
+    v = 0;
+    if (countNode()) return true;
+    if (counter >> 10 >= 4) {
+        uint64_t key;
+        int flags;
+        keysAfterMove(move, side, key, flags);
+        if (drawnByClock(fullKeyFrom(key, flags, side ^ 1), counter)) return true;
+    }
+    v = result;
+    return true;
 }
 
 // A child of a node in the move loop.
@@ -254,49 +289,56 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             }
         }
 
-        makeSearchMove(move, side);
-        // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
-        // give check, which extends instead).
-        const bool reducible = x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
-                               !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
-        // Start loading the child's table entries (for the depth it gets unless it is in check) while
-        // its checkers are found; the capture search needs only the evaluation entry.
-        const int childDepth = reducible ? depth - 2 : depth - 1;
-        if (childDepth > 0) {
-            __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
-            __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
-        } else {
-            prefetchEvaluation(positionKey);
-        }
-        const Bitboard childCheckers =
-            mayGiveCheck(move, checks)
-                ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) | attackersOf(kingSquare[opp], opp)
-                : 0;
-
-        // Check extension, else the reduction.
-        int extension = 0;
-        bool reduced = false;
-        if (childCheckers) {
-            extension = 1;
-            __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
-            if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
-        } else if (reducible) {
-            extension = -1;
-            reduced = true;
-        }
-
+        // A frontier child that would stand pat by material at once is counted without the move.
+        const bool mayCheck = mayGiveCheck(move, checks);
         int v;
-        if (pvNode && firstSearch) {
-            v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
-            if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
+        if (depth == 1 && ply > 0 && !mayCheck && settledUnmade(move, side, ply, balance, result, v)) {
+            firstSearch = false;
         } else {
-            v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0);
-            if (reduced && v > result) v = -childNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0);
-            if (pvNode && v > result && v < beta)
+            makeSearchMove(move, side);
+            // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
+            // give check, which extends instead).
+            const bool reducible =
+                x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
+                !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
+            // Start loading the child's table entries (for the depth it gets unless it is in check)
+            // while its checkers are found; the capture search needs only the evaluation entry.
+            const int childDepth = reducible ? depth - 2 : depth - 1;
+            if (childDepth > 0) {
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
+                __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+            } else {
+                prefetchEvaluation(positionKey);
+            }
+            const Bitboard childCheckers =
+                mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) |
+                               attackersOf(kingSquare[opp], opp)
+                         : 0;
+
+            // Check extension, else the reduction.
+            int extension = 0;
+            bool reduced = false;
+            if (childCheckers) {
+                extension = 1;
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
+                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+            } else if (reducible) {
+                extension = -1;
+                reduced = true;
+            }
+
+            if (pvNode && firstSearch) {
                 v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
+                if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
+            } else {
+                v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0);
+                if (reduced && v > result) v = -childNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0);
+                if (pvNode && v > result && v < beta)
+                    v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
+            }
+            unmakeSearchMove(move, side);
+            firstSearch = false;
         }
-        unmakeSearchMove(move, side);
-        firstSearch = false;
 
         if (stopSearch || v <= best) {
             i = x;
