@@ -243,8 +243,12 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 const Move killer = killerMove[ply];
                 for (int b = 0; b < count; b++) {
                     const int victim = victimScore(moveCaptured(list[b]));
-                    fixedScore[b] = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
+                    const int fixed = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
+                    const int h = historyScore[list[b] & 0xFFF];
+                    fixedScore[b] = fixed;
+                    score[b] = h > fixed ? h : fixed;
                 }
+                scoredStamp = historyStamp;
             }
             // Lazy selection: captures by victim, then the killer, then history, the first of equal
             // scores in the list. History is read again only when a search below has raised some
