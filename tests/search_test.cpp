@@ -451,6 +451,19 @@ TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
     EXPECT_GT(searchNode(0, WHITE, 2, 4, -32000, 32000, 1, 0), 500);
 }
 
+TEST_F(SearchNodeTest, ARepetitionAmongChildrenSettledByMaterial) {
+    // Black a queen down at a depth-1 node: every quiet reply stands pat below the window by
+    // material, except Ng8, which brings back the position of ply 0 and is a draw.
+    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    repetitionKeys[0] = fullKeyOf(WHITE);
+    for (const char *text : {"g1f3", "g8f6", "f3g1"}) playGameMove(legalMoveNamedForSideToMove(text));
+    ASSERT_EQ(plyCounter >> 10, 3);
+    EXPECT_EQ(searchNode(0, BLACK, 1, 3, -600, -500, 0, 1), -500);
+    repetitionKeys[0] = 0;
+    clearHashTables();
+    EXPECT_EQ(searchNode(0, BLACK, 1, 3, -600, -500, 0, 1), -600);
+}
+
 TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
     // At ply 0 no draw test is made, even when the position stood before.
     loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
