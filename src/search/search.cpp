@@ -299,6 +299,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
         if (depth == 1 && ply > 0 && !mayCheck && settledUnmade(move, side, ply, balance, result, v)) {
             firstSearch = false;
         } else {
+            const uint64_t key = positionKey;
             makeSearchMove(move, side);
             // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
             // give check, which extends instead).
@@ -340,7 +341,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 if (pvNode && v > result && v < beta)
                     v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
             }
-            unmakeSearchMove(move, side);
+            unmakeSearchMoveToKey(move, side, key);
             firstSearch = false;
         }
 

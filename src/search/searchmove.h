@@ -14,6 +14,14 @@ __attribute__((always_inline)) inline void unmakeSearchMove(Move move, int side)
     restoreUndo(u);
 }
 
+// unmakeSearchMove for a caller that kept the position key from before the move: the pieces by
+// toggling, the key put back, the counters from the undo word.
+__attribute__((always_inline)) inline void unmakeSearchMoveToKey(Move move, int side, uint64_t key) {
+    toggleMoveWith<false>(move, side);
+    positionKey = key;
+    restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
+}
+
 // The position key and state flags that makeSearchMove(move, side) would leave, without making
 // the move: for loading a later child's table entries early.
 __attribute__((always_inline)) inline void keysAfterMove(Move move, int side, uint64_t &key, int &flags) {
