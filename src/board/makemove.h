@@ -16,7 +16,7 @@ inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | ki
 
 // toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
 // pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back
-// themselves.
+// themselves. squareKind changes by exclusive-or too, an empty square counting as EP_CAPTURE.
 template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Move move, int side) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
     const int captured = moveCaptured(move), opp = side ^ 1;
@@ -24,6 +24,8 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     Bitboard m = squareBit[from] ^ squareBit[to];
     sideMask[side] ^= m;
     kindMask[mover] ^= m;
+    squareKind[from] ^= mover ^ EP_CAPTURE;
+    squareKind[to] ^= mover ^ EP_CAPTURE;
     if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
     stateFlags &= CASTLE_BITS;
     if (COUNTERS) plyCounter += 1025;
@@ -34,12 +36,14 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             int c = (to & 7) | (from & 0x38);
             kindMask[PAWN] ^= squareBit[c];
             sideMask[opp] ^= squareBit[c];
+            squareKind[c] ^= PAWN ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(c, PAWN, opp);
             taken = pieceValue[PAWN];
         } else {
             if (captured == ROOK && (stateFlags & CASTLE_BITS)) stateFlags &= castleMask[to];
             kindMask[captured] ^= squareBit[to];
             sideMask[opp] ^= squareBit[to];
+            squareKind[to] ^= captured ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(to, captured, opp);
             taken = pieceValue[captured];
         }
@@ -57,6 +61,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             int p = movePromotion(move);
             kindMask[PAWN] ^= squareBit[to];
             kindMask[p] ^= squareBit[to];
+            squareKind[to] ^= PAWN ^ p;
             if (COUNTERS) {
                 positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, p, side);
                 material += side == WHITE ? pieceValue[p] - 100 : 100 - pieceValue[p];
@@ -78,6 +83,8 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
             sideMask[side] ^= r;
             kindMask[ROOK] ^= r;
+            squareKind[rookFrom] ^= ROOK ^ EP_CAPTURE;
+            squareKind[rookTo] ^= ROOK ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
         break;
