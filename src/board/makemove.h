@@ -24,8 +24,9 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     Bitboard m = squareBit[from] ^ squareBit[to];
     sideMask[side] ^= m;
     kindMask[mover] ^= m;
-    squareKind[from] ^= mover ^ EP_CAPTURE;
-    squareKind[to] ^= mover ^ EP_CAPTURE;
+    const unsigned char kindStep = mover ^ EP_CAPTURE;
+    squareKind[from] ^= kindStep;
+    squareKind[to] ^= kindStep;
     if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
 
     // A right stands only while its king and rook are at home, so a move from or to a corner
