@@ -410,6 +410,7 @@ static void placeRandomPieces(std::mt19937_64 &rng) {
         kindMask[kind] |= squareBit[s];
         sideMask[rng() % 2] |= squareBit[s];
     }
+    fillSquareKinds();
 }
 
 TEST(AttackQueries, MatchASquareBySquareWalkOnRandomBoards) {

@@ -40,6 +40,12 @@ static void expectConsistentBoard(bool withKings = true) {
     EXPECT_EQ(kindMask[NO_PIECE] | kindMask[EP_CAPTURE], 0u);
     EXPECT_EQ(sideMask[WHITE] & sideMask[BLACK], 0u);
     EXPECT_EQ(sideMask[WHITE] | sideMask[BLACK], all);
+    for (int s = 0; s < 64; s++) {
+        int kind = EP_CAPTURE;
+        for (int k : PIECE_KINDS)
+            if (kindMask[k] & squareBit[s]) kind = k;
+        EXPECT_EQ(squareKind[s], kind) << "squareKind " << s;
+    }
     EXPECT_EQ(positionKey, keyFromScratch());
     EXPECT_EQ(material, materialFromScratch());
     if (!withKings) return;
@@ -55,6 +61,7 @@ static void expectConsistentBoard(bool withKings = true) {
 
 struct BoardState {
     Bitboard kinds[8], sides[2];
+    unsigned char squareKinds[64];
     int kings[2], flags, ply, mat, side;
     uint64_t key;
     UndoWord undo[UNDO_STACK_SIZE];
@@ -65,6 +72,7 @@ static BoardState captureBoard() {
     BoardState b;
     memcpy(b.kinds, kindMask, sizeof b.kinds);
     memcpy(b.sides, sideMask, sizeof b.sides);
+    memcpy(b.squareKinds, squareKind, sizeof b.squareKinds);
     memcpy(b.kings, kingSquare, sizeof b.kings);
     b.flags = stateFlags;
     b.ply = plyCounter;
@@ -81,6 +89,7 @@ static void expectSameBoard(const BoardState &a, const BoardState &b) {
     for (int k = 0; k < 8; k++) EXPECT_EQ(a.kinds[k], b.kinds[k]) << "kindMask " << k;
     EXPECT_EQ(a.sides[WHITE], b.sides[WHITE]);
     EXPECT_EQ(a.sides[BLACK], b.sides[BLACK]);
+    EXPECT_EQ(memcmp(a.squareKinds, b.squareKinds, sizeof a.squareKinds), 0);
     EXPECT_EQ(a.kings[WHITE], b.kings[WHITE]);
     EXPECT_EQ(a.kings[BLACK], b.kings[BLACK]);
     EXPECT_EQ(a.flags, b.flags);

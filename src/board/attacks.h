@@ -97,13 +97,5 @@ inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
     return need = 1, diagReach(x, occ);
 }
 
-inline int kindOn(Square s) {
-    const Bitboard b = squareBit[s];
-    if (kindMask[PAWN] & b) return PAWN;
-    if (kindMask[KNIGHT] & b) return KNIGHT;
-    if (kindMask[BISHOP] & b) return BISHOP;
-    if (kindMask[ROOK] & b) return ROOK;
-    if (kindMask[QUEEN] & b) return QUEEN;
-    if (kindMask[KING] & b) return KING;
-    return EP_CAPTURE;
-}
+// The kind on s; EP_CAPTURE when s is empty.
+inline int kindOn(Square s) { return squareKind[s]; }

@@ -16,17 +16,26 @@ inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | ki
 
 // toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
 // pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back
-// themselves.
+// themselves. squareKind changes by exclusive-or too, an empty square counting as EP_CAPTURE.
 template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Move move, int side) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
-    const int captured = moveCaptured(move), opp = side ^ 1;
+    const int captured = moveCaptured(move), promotion = movePromotion(move), opp = side ^ 1;
 
     Bitboard m = squareBit[from] ^ squareBit[to];
     sideMask[side] ^= m;
     kindMask[mover] ^= m;
+    const unsigned char kindStep = mover ^ EP_CAPTURE;
+    squareKind[from] ^= kindStep;
+    squareKind[to] ^= kindStep;
     if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
-    stateFlags &= CASTLE_BITS;
-    if (COUNTERS) plyCounter += 1025;
+
+    // A right stands only while its king and rook are at home, so a move from or to a corner
+    // whose right stands is that rook's move or its capture. A pawn's double step sets the
+    // en-passant square it passed. Captures and pawn moves restart the clock.
+    const bool pawn = mover == PAWN;
+    int flags = stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
+    flags |= -(int)(pawn && !((from ^ to) & 8)) & (from ^ 0x18);
+    if (COUNTERS) plyCounter = (plyCounter + 1025) & (captured || pawn ? PLY_MASK : -1);
 
     if (captured) {
         int taken;
@@ -34,39 +43,32 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             int c = (to & 7) | (from & 0x38);
             kindMask[PAWN] ^= squareBit[c];
             sideMask[opp] ^= squareBit[c];
+            squareKind[c] ^= PAWN ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(c, PAWN, opp);
             taken = pieceValue[PAWN];
         } else {
-            if (captured == ROOK && (stateFlags & CASTLE_BITS)) stateFlags &= castleMask[to];
             kindMask[captured] ^= squareBit[to];
             sideMask[opp] ^= squareBit[to];
+            squareKind[to] ^= captured ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(to, captured, opp);
             taken = pieceValue[captured];
         }
+        if (COUNTERS) material += side == WHITE ? taken : -taken;
+    }
+
+    if (promotion) {
+        kindMask[PAWN] ^= squareBit[to];
+        kindMask[promotion] ^= squareBit[to];
+        squareKind[to] ^= PAWN ^ promotion;
         if (COUNTERS) {
-            material += side == WHITE ? taken : -taken;
-            plyCounter &= PLY_MASK;
+            positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, promotion, side);
+            material += side == WHITE ? pieceValue[promotion] - 100 : 100 - pieceValue[promotion];
         }
     }
 
-    switch (mover) {
-    case PAWN:
-        if (((from ^ to) & 8) == 0) {
-            stateFlags |= from ^ 0x18;
-        } else if ((to >> 3) == 0 || (to >> 3) == 7) {
-            int p = movePromotion(move);
-            kindMask[PAWN] ^= squareBit[to];
-            kindMask[p] ^= squareBit[to];
-            if (COUNTERS) {
-                positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, p, side);
-                material += side == WHITE ? pieceValue[p] - 100 : 100 - pieceValue[p];
-            }
-        }
-        if (COUNTERS) plyCounter &= PLY_MASK;
-        break;
-    case KING:
-        kingSquare[side] = kingSquare[side] == from ? to : from;
-        stateFlags &= ~(0x140 << side);
+    if (mover == KING) {
+        kingSquare[side] ^= from ^ to;
+        flags &= ~(0x140 << side);
         if (((from ^ to) & 3) == 2) {
             int rookFrom, rookTo;
             switch (to) {
@@ -78,15 +80,12 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
             sideMask[side] ^= r;
             kindMask[ROOK] ^= r;
+            squareKind[rookFrom] ^= ROOK ^ EP_CAPTURE;
+            squareKind[rookTo] ^= ROOK ^ EP_CAPTURE;
             if (COUNTERS) positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
-        break;
-    case ROOK:
-        if (stateFlags & CASTLE_BITS) stateFlags &= castleMask[from];
-        break;
-    default:
-        break;
     }
+    stateFlags = flags;
 }
 
 inline UndoWord packUndo(Move move) {

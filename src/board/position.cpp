@@ -9,6 +9,7 @@ const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Bitboard kindMask[8];
 Bitboard sideMask[2];
+alignas(64) unsigned char squareKind[64];
 int kingSquare[2];
 uint64_t positionKey;
 int stateFlags;
@@ -54,6 +55,12 @@ static bool epKingWasAttacked(int pawnSquare, int startSquare) {
     return attacked;
 }
 
+void fillSquareKinds() {
+    for (int s = 0; s < 64; s++) squareKind[s] = EP_CAPTURE;
+    for (int kind = PAWN; kind <= QUEEN; kind++)
+        for (Bitboard b = kindMask[kind]; b; b &= b - 1) squareKind[lowestSquare(b)] = kind;
+}
+
 void loadFen(const char *fen) {
     for (int k = 0; k < 8; k++) kindMask[k] = 0;
     sideMask[WHITE] = sideMask[BLACK] = 0;
@@ -84,6 +91,7 @@ void loadFen(const char *fen) {
             file++;
         }
     }
+    fillSquareKinds();
     positionKey = key;
     material = sum;
     sideToMove = f.sideLetter == 'b' ? BLACK : WHITE;

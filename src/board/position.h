@@ -16,6 +16,9 @@ extern const char START_FEN[];
 
 extern Bitboard kindMask[8];
 extern Bitboard sideMask[2];
+// The kind on each square, kept in step with kindMask; an empty square holds EP_CAPTURE, the kind
+// a capture onto an empty square records.
+extern unsigned char squareKind[64];
 extern int kingSquare[2];
 extern uint64_t positionKey;
 extern int stateFlags;
@@ -34,6 +37,8 @@ inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zo
 inline uint64_t fullKeyOf(int side) { return fullKeyFrom(positionKey, stateFlags, side); }
 
 void loadFen(const char *fen);
+// Fills squareKind from kindMask, for code that sets the masks directly.
+void fillSquareKinds();
 
 // A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last
 // positions for the repetition test and their undo words; older moves can no longer be taken back.

@@ -9,23 +9,13 @@ const int MOVE_LIST_SIZE = 256;
 extern Move moveList[MOVE_LIST_PLIES][MOVE_LIST_SIZE];
 extern int moveCount[MOVE_LIST_PLIES];
 
-inline int captureKindOn(Bitboard b, const Bitboard *kinds) {
-    if (kinds[PAWN] & b) return PAWN;
-    if (kinds[KNIGHT] & b) return KNIGHT;
-    if (kinds[BISHOP] & b) return BISHOP;
-    if (kinds[ROOK] & b) return ROOK;
-    if (kinds[QUEEN] & b) return QUEEN;
-    if (kinds[KING] & b) return KING;
-    return EP_CAPTURE;
-}
-
 // Each function counts in a local: a Move store may alias an int, so count itself would be
 // reloaded after every store.
 inline void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count) {
     int n = count;
     while (captures) {
         Square t = popLowest(captures);
-        list[n++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
+        list[n++] = base | t << 6 | kindOn(t) << 19;
     }
     while (quiets) {
         Square t = popLowest(quiets);
@@ -43,7 +33,7 @@ inline void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *
     int n = count;
     while (captures) {
         Square t = popLowest(captures);
-        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6 | captureKindOn(squareBit[t], kindMask) << 19;
+        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6 | kindOn(t) << 19;
     }
     while (quiets) {
         Square t = popLowest(quiets);

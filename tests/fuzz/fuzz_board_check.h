@@ -72,6 +72,12 @@ static inline const char *boardProblem(int toMove) {
         all |= kindMask[kinds[i]];
     }
     if (all != (sideMask[WHITE] | sideMask[BLACK])) return "union of side masks differs from union of kind masks";
+    for (int s = 0; s < 64; s++) {
+        int kind = EP_CAPTURE;
+        for (int i = 0; i < 6; i++)
+            if (kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
+        if (squareKind[s] != kind) return "squareKind differs from the kind masks";
+    }
     for (int s = 0; s < 2; s++) {
         if (kingSquare[s] < 0 || kingSquare[s] > 63) return "kingSquare off the board";
         if ((kindMask[KING] & sideMask[s]) != squareBit[kingSquare[s]]) return "kingSquare is not the side's one king";

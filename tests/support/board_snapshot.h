@@ -6,6 +6,7 @@
 struct BoardSnapshot {
     Bitboard kinds[8];
     Bitboard sides[2];
+    unsigned char squareKinds[64];
     int kings[2];
     uint64_t key;
     int flags;
@@ -20,6 +21,7 @@ inline BoardSnapshot takeSnapshot() {
     memset(&s, 0, sizeof s);
     memcpy(s.kinds, kindMask, sizeof s.kinds);
     memcpy(s.sides, sideMask, sizeof s.sides);
+    memcpy(s.squareKinds, squareKind, sizeof s.squareKinds);
     s.kings[0] = kingSquare[0];
     s.kings[1] = kingSquare[1];
     s.key = positionKey;
@@ -33,6 +35,7 @@ inline BoardSnapshot takeSnapshot() {
 
 inline bool sameBoard(const BoardSnapshot &a, const BoardSnapshot &b) {
     return memcmp(a.kinds, b.kinds, sizeof a.kinds) == 0 && memcmp(a.sides, b.sides, sizeof a.sides) == 0 &&
+           memcmp(a.squareKinds, b.squareKinds, sizeof a.squareKinds) == 0 &&
            a.kings[0] == b.kings[0] && a.kings[1] == b.kings[1] && a.key == b.key && a.flags == b.flags &&
            a.ply == b.ply && a.materialSum == b.materialSum && a.toMove == b.toMove && a.setup == b.setup;
 }
