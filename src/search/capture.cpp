@@ -224,7 +224,7 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             if (score > bestScore) best = b, bestScore = score;
         }
         const Move move = list[best];
-        if (best != j) list[best] = list[j];
+        list[best] = list[j];
 
         // Captures by a dearer piece must not lose the exchange.
         if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
