@@ -180,32 +180,19 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     }
 }
 
-HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+// The move loop of captureSearch, result the node's value so far (its stand pat, or -MATE_VALUE).
+// Apart from the entry, so that the nodes settled by their stand pat skip this frame.
+static HOT_CLONES __attribute__((noinline)) int captureMoves(Bitboard checkers, int side, int ply, int alpha, int beta,
+                                                             int result) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
-    if (ply == MAX_PLY) return evaluate(side) + balance;
-
-    int result;
     if (checkers) {
-        // In check: every evasion, no stand-pat.
+        // In check: every evasion.
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
         genEvasions(checkers, ~pinnedTo(k, opp), side, k, moveList[ply], moveCount[ply]);
         if (moveCount[ply] == 0) return ply - MATE_VALUE;
-        result = -MATE_VALUE;
     } else {
-        // Stand pat, settled by material alone when it is far outside the window.
-        if (balance - LAZY_MARGIN > beta) return beta;
-        if (alpha > balance + LAZY_MARGIN) {
-            result = -MATE_VALUE;
-        } else {
-            int standPat = evaluate(side) + balance;
-            result = standPat;
-            if (standPat > alpha) {
-                if (standPat >= beta) return beta;
-                alpha = standPat;
-            }
-        }
         genCaptures(side, ply);
     }
 
@@ -262,4 +249,24 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
     }
     if (result >= -31999) return result;
     return evaluate(side) + balance;
+}
+
+HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    const int balance = side == WHITE ? material : -material;
+    if (ply == MAX_PLY) return evaluate(side) + balance;
+    // In check: no stand pat.
+    if (checkers) return captureMoves(checkers, side, ply, alpha, beta, -MATE_VALUE);
+
+    // Stand pat, settled by material alone when it is far outside the window.
+    if (balance - LAZY_MARGIN > beta) return beta;
+    int result = -MATE_VALUE;
+    if (alpha <= balance + LAZY_MARGIN) {
+        const int standPat = evaluate(side) + balance;
+        result = standPat;
+        if (standPat > alpha) {
+            if (standPat >= beta) return beta;
+            alpha = standPat;
+        }
+    }
+    return captureMoves(0, side, ply, alpha, beta, result);
 }
