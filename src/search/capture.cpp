@@ -231,13 +231,17 @@ static HOT_CLONES __attribute__((noinline)) int captureMoves(Bitboard checkers, 
             }
         }
 
+        const uint64_t key = positionKey;
         makeSearchMove(move, side);
         prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
             mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][theirKing]) | attackersOf(theirKing, opp) : 0;
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
-        unmakeSearchMove(move, side);
+        // Take the move back: the pieces by toggling, the key as it was, the rest from the undo word.
+        toggleMoveWith<false>(move, side);
+        positionKey = key;
+        restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
 
         if (v > result) {
             result = v;
