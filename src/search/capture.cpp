@@ -181,12 +181,13 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
 }
 
 // The move loop of captureSearch, result the node's value so far (its stand pat, or -MATE_VALUE).
-// Apart from the entry, so that the nodes settled by their stand pat skip this frame.
-static HOT_CLONES __attribute__((noinline)) int captureMoves(Bitboard checkers, int side, int ply, int alpha, int beta,
-                                                             int result) {
+// Apart from the entry, so that the nodes settled by their stand pat skip this frame, and compiled
+// apart for the nodes in check and the others.
+static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard checkers, int side, int ply, int alpha,
+                                                         int beta, int result) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
-    if (checkers) {
+    if (inCheck) {
         // In check: every evasion.
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
@@ -214,7 +215,7 @@ static HOT_CLONES __attribute__((noinline)) int captureMoves(Bitboard checkers, 
         list[best] = list[j];
 
         // Captures by a dearer piece must not lose the exchange.
-        if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
+        if (!inCheck && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
             exchangeLoses(move))
             continue;
 
@@ -255,11 +256,19 @@ static HOT_CLONES __attribute__((noinline)) int captureMoves(Bitboard checkers, 
     return evaluate(side) + balance;
 }
 
+static HOT_CLONES __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
+    return moveLoop(false, 0, side, ply, alpha, beta, result);
+}
+
+static HOT_CLONES __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    return moveLoop(true, checkers, side, ply, alpha, beta, -MATE_VALUE);
+}
+
 HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
     const int balance = side == WHITE ? material : -material;
     if (ply == MAX_PLY) return evaluate(side) + balance;
     // In check: no stand pat.
-    if (checkers) return captureMoves(checkers, side, ply, alpha, beta, -MATE_VALUE);
+    if (checkers) return evasionMoves(checkers, side, ply, alpha, beta);
 
     // Stand pat, settled by material alone when it is far outside the window.
     if (balance - LAZY_MARGIN > beta) return beta;
@@ -272,5 +281,5 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             alpha = standPat;
         }
     }
-    return captureMoves(0, side, ply, alpha, beta, result);
+    return captureMoves(side, ply, alpha, beta, result);
 }
