@@ -104,6 +104,20 @@ static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
     }
 }
 
+// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
+// than its victim and promotes nothing, and the material it wins.
+static const struct CaptureTerms {
+    bool dearer[1024];
+    short gain[1024];
+    CaptureTerms() {
+        for (int i = 0; i < 1024; i++) {
+            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
+            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
+            gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
+        }
+    }
+} captureTerms;
+
 // Captures and queen promotions of a side not in check, into row ply.
 // Inlined into its one caller, so that it is compiled for each of the caller's target clones.
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
@@ -215,8 +229,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         list[best] = list[j];
 
         // Captures by a dearer piece must not lose the exchange.
-        if (!inCheck && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
-            exchangeLoses(move))
+        if (!inCheck && captureTerms.dearer[(move >> 12) & 1023] && exchangeLoses(move))
             continue;
 
         const bool mayCheck = mayGiveCheck(move, checks);
@@ -224,8 +237,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.
         if (!mayCheck && ply + 1 < MAX_PLY) {
-            const int gain = pieceValue[moveCaptured(move)] + (movePromotion(move) ? pieceValue[movePromotion(move)] - 100 : 0);
-            if (alpha > balance + gain + LAZY_MARGIN) {
+            if (alpha > balance + captureTerms.gain[(move >> 12) & 1023] + LAZY_MARGIN) {
                 qNodeCount++;
                 if (alpha > result) result = alpha;
                 continue;
