@@ -105,18 +105,28 @@ static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
 }
 
 // By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
-// than its victim and promotes nothing, and the material it wins.
+// than its victim and promotes nothing, the material it wins, the kind that stands on its target
+// after it (EP_CAPTURE for en passant, which may check by the pawn it takes).
 static const struct CaptureTerms {
     bool dearer[1024];
     short gain[1024];
+    unsigned char landing[1024];
     CaptureTerms() {
         for (int i = 0; i < 1024; i++) {
             const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
             dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
             gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
+            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
         }
     }
 } captureTerms;
+
+// mayGiveCheck for the moves of the capture search, which holds no castling.
+static inline __attribute__((always_inline)) bool captureMayCheck(Move move, const CheckSquares &c) {
+    const int landing = captureTerms.landing[(move >> 12) & 1023];
+    return landing == EP_CAPTURE ||
+           ((squareBit[moveFrom(move)] & c.uncovering) | (squareBit[moveTo(move)] & c.landing[landing]));
+}
 
 // Captures and queen promotions of a side not in check, into row ply.
 // Inlined into its one caller, so that it is compiled for each of the caller's target clones.
@@ -232,7 +242,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         if (!inCheck && captureTerms.dearer[(move >> 12) & 1023] && exchangeLoses(move))
             continue;
 
-        const bool mayCheck = mayGiveCheck(move, checks);
+        const bool mayCheck = captureMayCheck(move, checks);
 
         // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.
