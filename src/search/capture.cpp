@@ -68,12 +68,31 @@ HOT_CLONES int staticExchange(Move move) {
     return swapList[0];
 }
 
+// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
+// than its victim and promotes nothing, the material it wins, the mover's value less the victim's,
+// the kind that stands on its target after it (EP_CAPTURE for en passant, which may check by the
+// pawn it takes).
+static const struct CaptureTerms {
+    bool dearer[1024];
+    short gain[1024], dearerBy[1024];
+    unsigned char landing[1024];
+    CaptureTerms() {
+        for (int i = 0; i < 1024; i++) {
+            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
+            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
+            gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
+            dearerBy[i] = pieceValue[mover] - pieceValue[victim];
+            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
+        }
+    }
+} captureTerms;
+
 // Whether staticExchange(move) < 0, for a capture by a dearer piece: the same exchange, given up as
 // soon as its sign is settled. gain is what the side to take next would stand at if it took and the
 // exchange ended there; a side whose taking cannot change the sign need not be looked at further.
 static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
     const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
-    int gain = pieceValue[moveMover(move)] - pieceValue[moveCaptured(move)];
+    int gain = captureTerms.dearerBy[(move >> 12) & 1023];
 
     // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
     if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
@@ -103,23 +122,6 @@ static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
         gain = pieceValue[kind] - gain;
     }
 }
-
-// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
-// than its victim and promotes nothing, the material it wins, the kind that stands on its target
-// after it (EP_CAPTURE for en passant, which may check by the pawn it takes).
-static const struct CaptureTerms {
-    bool dearer[1024];
-    short gain[1024];
-    unsigned char landing[1024];
-    CaptureTerms() {
-        for (int i = 0; i < 1024; i++) {
-            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
-            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
-            gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
-            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
-        }
-    }
-} captureTerms;
 
 // mayGiveCheck for the moves of the capture search, which holds no castling.
 static inline __attribute__((always_inline)) bool captureMayCheck(Move move, const CheckSquares &c) {
