@@ -68,12 +68,31 @@ HOT_CLONES int staticExchange(Move move) {
     return swapList[0];
 }
 
+// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
+// than its victim and promotes nothing, the material it wins, the mover's value less the victim's,
+// the kind that stands on its target after it (EP_CAPTURE for en passant, which may check by the
+// pawn it takes).
+static const struct CaptureTerms {
+    bool dearer[1024];
+    short gain[1024], dearerBy[1024];
+    unsigned char landing[1024];
+    CaptureTerms() {
+        for (int i = 0; i < 1024; i++) {
+            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
+            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
+            gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
+            dearerBy[i] = pieceValue[mover] - pieceValue[victim];
+            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
+        }
+    }
+} captureTerms;
+
 // Whether staticExchange(move) < 0, for a capture by a dearer piece: the same exchange, given up as
 // soon as its sign is settled. gain is what the side to take next would stand at if it took and the
 // exchange ended there; a side whose taking cannot change the sign need not be looked at further.
 static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
     const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
-    int gain = pieceValue[moveMover(move)] - pieceValue[moveCaptured(move)];
+    int gain = captureTerms.dearerBy[(move >> 12) & 1023];
 
     // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
     if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
@@ -102,6 +121,13 @@ static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
         attackers &= occ;
         gain = pieceValue[kind] - gain;
     }
+}
+
+// mayGiveCheck for the moves of the capture search, which holds no castling.
+static inline __attribute__((always_inline)) bool captureMayCheck(Move move, const CheckSquares &c) {
+    const int landing = captureTerms.landing[(move >> 12) & 1023];
+    return landing == EP_CAPTURE ||
+           ((squareBit[moveFrom(move)] & c.uncovering) | (squareBit[moveTo(move)] & c.landing[landing]));
 }
 
 // Captures and queen promotions of a side not in check, into row ply.
@@ -180,32 +206,20 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     }
 }
 
-HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+// The move loop of captureSearch, result the node's value so far (its stand pat, or -MATE_VALUE).
+// Apart from the entry, so that the nodes settled by their stand pat skip this frame, and compiled
+// apart for the nodes in check and the others.
+static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard checkers, int side, int ply, int alpha,
+                                                         int beta, int result) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
-    if (ply == MAX_PLY) return evaluate(side) + balance;
-
-    int result;
-    if (checkers) {
-        // In check: every evasion, no stand-pat.
+    if (inCheck) {
+        // In check: every evasion.
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
         genEvasions(checkers, ~pinnedTo(k, opp), side, k, moveList[ply], moveCount[ply]);
         if (moveCount[ply] == 0) return ply - MATE_VALUE;
-        result = -MATE_VALUE;
     } else {
-        // Stand pat, settled by material alone when it is far outside the window.
-        if (balance - LAZY_MARGIN > beta) return beta;
-        if (alpha > balance + LAZY_MARGIN) {
-            result = -MATE_VALUE;
-        } else {
-            int standPat = evaluate(side) + balance;
-            result = standPat;
-            if (standPat > alpha) {
-                if (standPat >= beta) return beta;
-                alpha = standPat;
-            }
-        }
         genCaptures(side, ply);
     }
 
@@ -224,33 +238,35 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
             if (score > bestScore) best = b, bestScore = score;
         }
         const Move move = list[best];
-        if (best != j) list[best] = list[j];
+        list[best] = list[j];
 
         // Captures by a dearer piece must not lose the exchange.
-        if (!checkers && !movePromotion(move) && pieceValue[moveMover(move)] > pieceValue[moveCaptured(move)] &&
-            exchangeLoses(move))
+        if (!inCheck && captureTerms.dearer[(move >> 12) & 1023] && exchangeLoses(move))
             continue;
 
-        const bool mayCheck = mayGiveCheck(move, checks);
+        const bool mayCheck = captureMayCheck(move, checks);
 
         // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.
         if (!mayCheck && ply + 1 < MAX_PLY) {
-            const int gain = pieceValue[moveCaptured(move)] + (movePromotion(move) ? pieceValue[movePromotion(move)] - 100 : 0);
-            if (alpha > balance + gain + LAZY_MARGIN) {
+            if (alpha > balance + captureTerms.gain[(move >> 12) & 1023] + LAZY_MARGIN) {
                 qNodeCount++;
                 if (alpha > result) result = alpha;
                 continue;
             }
         }
 
+        const uint64_t key = positionKey;
         makeSearchMove(move, side);
         prefetchEvaluation(positionKey);
         qNodeCount++;
         const Bitboard childCheckers =
             mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][theirKing]) | attackersOf(theirKing, opp) : 0;
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
-        unmakeSearchMove(move, side);
+        // Take the move back: the pieces by toggling, the key as it was, the rest from the undo word.
+        toggleMoveWith<false>(move, side);
+        positionKey = key;
+        restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
 
         if (v > result) {
             result = v;
@@ -262,4 +278,32 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
     }
     if (result >= -31999) return result;
     return evaluate(side) + balance;
+}
+
+static HOT_CLONES __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
+    return moveLoop(false, 0, side, ply, alpha, beta, result);
+}
+
+static HOT_CLONES __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    return moveLoop(true, checkers, side, ply, alpha, beta, -MATE_VALUE);
+}
+
+HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    const int balance = side == WHITE ? material : -material;
+    if (ply == MAX_PLY) return evaluate(side) + balance;
+    // In check: no stand pat.
+    if (checkers) return evasionMoves(checkers, side, ply, alpha, beta);
+
+    // Stand pat, settled by material alone when it is far outside the window.
+    if (balance - LAZY_MARGIN > beta) return beta;
+    int result = -MATE_VALUE;
+    if (alpha <= balance + LAZY_MARGIN) {
+        const int standPat = evaluate(side) + balance;
+        result = standPat;
+        if (standPat > alpha) {
+            if (standPat >= beta) return beta;
+            alpha = standPat;
+        }
+    }
+    return captureMoves(side, ply, alpha, beta, result);
 }
