@@ -80,7 +80,7 @@ static const struct CaptureTerms {
         for (int i = 0; i < 1024; i++) {
             const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
             dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
-            gain[i] = pieceValue[victim] + (promotion ? pieceValue[promotion] - 100 : 0);
+            gain[i] = materialGain((Move)i << 12);
             dearerBy[i] = pieceValue[mover] - pieceValue[victim];
             landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
         }
@@ -263,10 +263,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         const Bitboard childCheckers =
             mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][theirKing]) | attackersOf(theirKing, opp) : 0;
         const int v = -captureSearch(childCheckers, opp, ply + 1, -beta, -alpha);
-        // Take the move back: the pieces by toggling, the key as it was, the rest from the undo word.
-        toggleMoveWith<false>(move, side);
-        positionKey = key;
-        restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
+        unmakeSearchMoveToKey(move, side, key);
 
         if (v > result) {
             result = v;

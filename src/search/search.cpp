@@ -124,10 +124,8 @@ __attribute__((always_inline)) static inline int frontierNode(Bitboard checkers,
 // must be made after all (the last ply, or a board so bare that the mating-material test needs
 // the position after the move).
 __attribute__((always_inline)) static inline bool settledUnmade(Move move, int side, int ply, int balance, int result, int &v) {
-    const int captured = moveCaptured(move), promotion = movePromotion(move);
-    const int gain = pieceValue[captured] + (promotion ? pieceValue[promotion] - 100 : 0);
-    if (balance + gain + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
-    const int counter = captured || moveMover(move) == PAWN ? (plyCounter + 1025) & PLY_MASK : plyCounter + 1025;
+    if (balance + materialGain(move) + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
+    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + 1025) & PLY_MASK : plyCounter + 1025;
     if (counter >> 10 < 4 && bitCount(occupancy()) <= 5) return false;
 
     pvLength[ply + 1] = ply + 1;

@@ -14,6 +14,12 @@ __attribute__((always_inline)) inline void unmakeSearchMove(Move move, int side)
     restoreUndo(u);
 }
 
+// The material a move wins for its side: the victim, and a promotion's piece for its pawn.
+inline int materialGain(Move move) {
+    const int promotion = movePromotion(move);
+    return pieceValue[moveCaptured(move)] + (promotion ? pieceValue[promotion] - 100 : 0);
+}
+
 // unmakeSearchMove for a caller that kept the position key from before the move: the pieces by
 // toggling, the key put back, the counters from the undo word.
 __attribute__((always_inline)) inline void unmakeSearchMoveToKey(Move move, int side, uint64_t key) {
