@@ -74,7 +74,7 @@ template <int s> static inline void pawnStructure(PawnEntry &e) {
 }
 
 // The structure entry of the current pawns, computed when not kept.
-static inline const PawnEntry &pawnEntry() {
+__attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     const Bitboard white = sideMask[WHITE] & kindMask[PAWN], black = sideMask[BLACK] & kindMask[PAWN];
     const uint64_t key = (white ^ black * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
     PawnEntry &e = pawnCache[key >> (64 - PAWN_CACHE_BITS)];
@@ -226,17 +226,9 @@ static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
 }
 
-HOT_CLONES int evaluate(int side) {
-    evalCount++;
-    EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
-    const uint64_t kings = kingsAndValueOf(0);
-    if (e.sides[WHITE] == sideMask[WHITE] && e.sides[BLACK] == sideMask[BLACK] && e.kinds[0] == kindMask[PAWN] &&
-        e.kinds[1] == kindMask[KNIGHT] && e.kinds[2] == kindMask[BISHOP] && e.kinds[3] == kindMask[ROOK] &&
-        e.kinds[4] == kindMask[QUEEN] && (uint32_t)e.kingsAndValue == kings) {
-        const int white = (int)(uint32_t)(e.kingsAndValue >> 32);
-        return side == WHITE ? white : -white;
-    }
-
+// The evaluation of the position for white, kept in e; out of line so that the probe's values do
+// not stay live across it.
+static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
     int w = sideTerms<WHITE>(cw, pawnTerms);
@@ -255,5 +247,18 @@ HOT_CLONES int evaluate(int side) {
         e.kinds[4] = kindMask[QUEEN];
         e.kingsAndValue = kingsAndValueOf(w - b);
     }
-    return side == WHITE ? w - b : b - w;
+    return w - b;
+}
+
+HOT_CLONES int evaluate(int side) {
+    evalCount++;
+    EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
+    int white;
+    if (e.sides[WHITE] == sideMask[WHITE] && e.sides[BLACK] == sideMask[BLACK] && e.kinds[0] == kindMask[PAWN] &&
+        e.kinds[1] == kindMask[KNIGHT] && e.kinds[2] == kindMask[BISHOP] && e.kinds[3] == kindMask[ROOK] &&
+        e.kinds[4] == kindMask[QUEEN] && (uint32_t)e.kingsAndValue == kingsAndValueOf(0))
+        white = (int)(uint32_t)(e.kingsAndValue >> 32);
+    else
+        white = computeEvaluation(e);
+    return side == WHITE ? white : -white;
 }
