@@ -87,6 +87,34 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
+// The squares strictly between two squares on one rank, file or diagonal (none for others).
+struct BetweenTable {
+    Bitboard squares[64][64];
+    constexpr BetweenTable() : squares() {
+        for (int a = 0; a < 64; a++)
+            for (int b = 0; b < 64; b++) {
+                const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+                if (a == b || (df && dr && df != dr && df != -dr)) continue;
+                const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+                for (int t = a + step; t != b; t += step) squares[a][b] |= 1ull << t;
+            }
+    }
+};
+static constexpr BetweenTable BETWEEN;
+
+// The pieces of own pinned to their king on k: the lone piece between the king and an enemy
+// slider that moves along that line (the set pinnedTo gives, without the blocker lookups).
+static inline Bitboard pinnedOf(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
+    Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & straightLines(k)) |
+                       (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & diagonalLines(k));
+    Bitboard result = 0;
+    while (snipers) {
+        const Bitboard between = BETWEEN.squares[k][popLowest(snipers)] & occ;
+        if (!(between & (between - 1))) result |= between & own;
+    }
+    return result;
+}
+
 // The terms of side s; evaluate inlines both sides.
 template <int s>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
@@ -96,7 +124,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     const Bitboard occ = own | oppSet;
     int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
     const Bitboard kingZone = kingReach[kingSquare[opp]];
-    const Bitboard pinned = pinnedToInline(kingSquare[s], opp);
+    const Bitboard pinned = pinnedOf(kingSquare[s], own, oppSet, occ);
     const Bitboard movable = own & ~pinned;
     int score = 0, kingAttack = 0;
 
