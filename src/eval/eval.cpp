@@ -209,19 +209,16 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     while (pieces) {
         Square x = popLowest(pieces);
         const int kind = kindOn(x);
-        const Bitboard rank = rankReach(x, pinnedOcc), file = fileReach(x, pinnedOcc);
-        const Bitboard diag = diagReach(x, pinnedOcc), anti = antiReach(x, pinnedOcc);
-        if (kind == BISHOP) kingAttack += zoneHits(diag | anti, kingZone);
-        else if (kind == ROOK) kingAttack += zoneHits(rank | file, kingZone);
-        else kingAttack += zoneHits(rank | file | diag | anti, kingZone);
+        // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
+        const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) | (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
+        kingAttack += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
-        int need;
-        if (((x ^ k) & 0x38) == 0) line = rank, need = 2;
-        else if (((x ^ k) & 7) == 0) line = file, need = 2;
-        else if ((x - k) % 7 == 0) line = anti, need = 1;
-        else line = diag, need = 1;
-        if (kind & need) score += bitCount(line);
+        if (((x ^ k) & 0x38) == 0) line = rankLine(x);
+        else if (((x ^ k) & 7) == 0) line = fileLine(x);
+        else if ((x - k) % 7 == 0) line = antiMask[x];
+        else line = diagMask[x];
+        score += bitCount(reach & line);
     }
 
     // Scale the attack by the attacking material.
