@@ -146,7 +146,9 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
         pushes = pushers >> 8;
     }
-    kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
+    // Pawns seldom reach the squares around the enemy king: one test skips both counts.
+    if ((westHits | eastHits) & occ & kingZone)
+        kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
     score += 16 * bitCount(pushes & ~occ) + pawnTerms.terms[s];
 
