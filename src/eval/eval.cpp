@@ -52,7 +52,7 @@ template <int s> static inline Bitboard blockedBy(Bitboard oppPawns) {
 }
 
 // Fills the structure terms of side s into e.
-template <int s> static inline void pawnStructure(PawnEntry &e) {
+template <int s> __attribute__((always_inline)) static inline void pawnStructure(PawnEntry &e) {
     const Bitboard ownPawns = e.pawns[s];
     const Bitboard blocked = blockedBy<s>(e.pawns[s ^ 1]);
     int score = pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns)) - 8 * bitCount(ownPawns);
@@ -73,7 +73,8 @@ template <int s> static inline void pawnStructure(PawnEntry &e) {
     e.terms[s] = score;
 }
 
-// The structure entry of the current pawns, computed when not kept.
+// The structure entry of the current pawns, computed when not kept. The helpers of the hot
+// functions are always inlined: out of line they would be built without the clones' popcnt.
 __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     const Bitboard white = sideMask[WHITE] & kindMask[PAWN], black = sideMask[BLACK] & kindMask[PAWN];
     const uint64_t key = (white ^ black * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
@@ -107,7 +108,7 @@ static constexpr LineTables LINES;
 
 // The pieces of own pinned to their king on k: the lone piece between the king and an enemy
 // slider that moves along that line (the set pinnedTo gives, without the blocker lookups).
-static inline Bitboard pinnedOf(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
+__attribute__((always_inline)) static inline Bitboard pinnedOf(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
     Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & LINES.straight[k]) |
                        (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & LINES.diagonal[k]);
     Bitboard result = 0;
