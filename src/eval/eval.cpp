@@ -29,60 +29,38 @@ static inline int pawnRankSum(Bitboard pawns) {
     return bitCount(pawns & RANK_1 << 16) + 8 * upper;
 }
 
-// The terms of side s; evaluate inlines both sides.
-template <int s> __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut) {
-    const int opp = s ^ 1;
-    const Bitboard own = sideMask[s], oppSet = sideMask[opp];
-    const Bitboard ownPawns = own & kindMask[PAWN], oppPawns = oppSet & kindMask[PAWN];
-    const Bitboard occ = own | oppSet;
-    int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
-    const Bitboard kingZone = kingReach[kingSquare[opp]];
-    const Bitboard pinned = pinnedToInline(kingSquare[s], opp);
-    const Bitboard movable = own & ~pinned;
-    int score = 0, kingAttack = 0;
+// The pawn terms that depend on the pawns alone, kept by pawn structure: each side's progress,
+// count and isolation terms, and the passed pawns of both sides.
+struct PawnEntry {
+    Bitboard pawns[2];
+    Bitboard passed;
+    int terms[2];
+};
+const int PAWN_CACHE_BITS = 10;
+// The zeroed entries hold the pawnless structure, whose terms are 0.
+static PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
 
-    // Pawns: progress, defence, free square ahead, passed and isolated-from-behind terms. The
-    // per-pawn counts are summed over the whole set at once (each shift moves every pawn to one
-    // distinct square, so a population count of the shifted set equals the sum of the per-pawn
-    // counts); only passed pawns go one by one. The plain form loops over every pawn with
-    // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
-    const Bitboard freePawns = ownPawns & ~pinned;
-    // A pinned pawn may push only along its king's file.
-    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (kingSquare[s] & 7)));
-    Bitboard westHits, eastHits, freeWest, freeEast, pushes, blocked;
-    Bitboard oppFill = oppPawns;
+// Blocked squares of side s: those with an enemy pawn ahead on their file.
+template <int s> static inline Bitboard blockedBy(Bitboard oppPawns) {
+    Bitboard fill = oppPawns;
     if (s == WHITE) {
-        westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
-        freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
-        pushes = pushers << 8;
-        oppFill |= oppFill >> 8, oppFill |= oppFill >> 16, oppFill |= oppFill >> 32;
-        blocked = oppFill >> 8;
-    } else {
-        westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
-        freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
-        pushes = pushers >> 8;
-        oppFill |= oppFill << 8, oppFill |= oppFill << 16, oppFill |= oppFill << 32;
-        blocked = oppFill << 8;
+        fill |= fill >> 8, fill |= fill >> 16, fill |= fill >> 32;
+        return fill >> 8;
     }
-    // The files beside a blocked square are blocked for a passed pawn (spreading commutes with
-    // the fill).
-    const Bitboard passedBlocked = blocked | ((blocked & ~FILE_H) << 1) | ((blocked & ~FILE_A) >> 1);
-    kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
-    score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
-    score += 8 * (2 * bitCount(pushes & ~occ) - bitCount(ownPawns));
-    score += pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns));
+    fill |= fill << 8, fill |= fill << 16, fill |= fill << 32;
+    return fill << 8;
+}
 
-    // A passed pawn (no enemy pawn ahead on its file or the files beside) scores its whole value
-    // once more.
-    Bitboard passed = ownPawns & ~passedBlocked;
-    while (passed) {
-        const Square p = popLowest(passed);
-        int v = pawnProgress[s][p];
-        const Bitboard free = pawnPush[s][p] & ~occ;
-        if (!(pinned & squareBit[p])) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
-        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
-        score += v;
-    }
+// Fills the structure terms of side s into e.
+template <int s> __attribute__((always_inline)) static inline void pawnStructure(PawnEntry &e) {
+    const Bitboard ownPawns = e.pawns[s];
+    const Bitboard blocked = blockedBy<s>(e.pawns[s ^ 1]);
+    int score = pawnRankSum(s == WHITE ? ownPawns : __builtin_bswap64(ownPawns)) - 8 * bitCount(ownPawns);
+
+    // A passed pawn has no enemy pawn ahead on its file or the files beside (spreading commutes
+    // with the fill).
+    const Bitboard passedBlocked = blocked | ((blocked & ~FILE_H) << 1) | ((blocked & ~FILE_A) >> 1);
+    e.passed |= ownPawns & ~passedBlocked;
 
     // A pawn with no enemy pawn ahead on its file is penalised without a pawn beside it or one
     // rank behind on a neighbouring file.
@@ -91,6 +69,102 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
         Bitboard beside = ((ownPawns & ~FILE_H) << 1) | ((ownPawns & ~FILE_A) >> 1);
         beside |= s == WHITE ? beside << 8 : beside >> 8;
         score -= 33 * bitCount(open & ~beside);
+    }
+    e.terms[s] = score;
+}
+
+// The structure entry of the current pawns, computed when not kept. The helpers of the hot
+// functions are always inlined: out of line they would be built without the clones' popcnt.
+__attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
+    const Bitboard white = sideMask[WHITE] & kindMask[PAWN], black = sideMask[BLACK] & kindMask[PAWN];
+    const uint64_t key = (white ^ black * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
+    PawnEntry &e = pawnCache[key >> (64 - PAWN_CACHE_BITS)];
+    if (e.pawns[WHITE] != white || e.pawns[BLACK] != black) {
+        e.pawns[WHITE] = white, e.pawns[BLACK] = black;
+        e.passed = 0;
+        pawnStructure<WHITE>(e);
+        pawnStructure<BLACK>(e);
+    }
+    return e;
+}
+
+// The squares strictly between two squares on one rank, file or diagonal (none for others), and
+// the squares a rook and a bishop reach from each square on the empty board.
+struct LineTables {
+    Bitboard between[64][64];
+    Bitboard straight[64], diagonal[64];
+    constexpr LineTables() : between(), straight(), diagonal() {
+        for (int a = 0; a < 64; a++)
+            for (int b = 0; b < 64; b++) {
+                const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+                if (a == b || (df && dr && df != dr && df != -dr)) continue;
+                (df && dr ? diagonal : straight)[a] |= 1ull << b;
+                const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+                for (int t = a + step; t != b; t += step) between[a][b] |= 1ull << t;
+            }
+    }
+};
+static constexpr LineTables LINES;
+
+// The pieces of own pinned to their king on k: the lone piece between the king and an enemy
+// slider that moves along that line (the set pinnedTo gives, without the blocker lookups).
+__attribute__((always_inline)) static inline Bitboard pinnedOf(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
+    Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & LINES.straight[k]) |
+                       (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & LINES.diagonal[k]);
+    Bitboard result = 0;
+    while (snipers) {
+        const Bitboard between = LINES.between[k][popLowest(snipers)] & occ;
+        if (!(between & (between - 1))) result |= between & own;
+    }
+    return result;
+}
+
+// The terms of side s; evaluate inlines both sides.
+template <int s>
+__attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
+    const int opp = s ^ 1;
+    const Bitboard own = sideMask[s], oppSet = sideMask[opp];
+    const Bitboard ownPawns = own & kindMask[PAWN];
+    const Bitboard occ = own | oppSet;
+    int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
+    const Bitboard kingZone = kingReach[kingSquare[opp]];
+    const Bitboard pinned = pinnedOf(kingSquare[s], own, oppSet, occ);
+    const Bitboard movable = own & ~pinned;
+    int score = 0, kingAttack = 0;
+
+    // Pawns: defence, free square ahead and king attack here, the structure terms from the pawn
+    // entry. The per-pawn counts are summed over the whole set at once (each shift moves every
+    // pawn to one distinct square, so a population count of the shifted set equals the sum of the
+    // per-pawn counts); only passed pawns go one by one. The plain form loops over every pawn with
+    // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
+    const Bitboard freePawns = ownPawns & ~pinned;
+    // A pinned pawn may push only along its king's file.
+    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (kingSquare[s] & 7)));
+    Bitboard westHits, eastHits, freeWest, freeEast, pushes;
+    if (s == WHITE) {
+        westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
+        freeWest = (freePawns & ~FILE_A) << 7, freeEast = (freePawns & ~FILE_H) << 9;
+        pushes = pushers << 8;
+    } else {
+        westHits = (ownPawns & ~FILE_A) >> 9, eastHits = (ownPawns & ~FILE_H) >> 7;
+        freeWest = (freePawns & ~FILE_A) >> 9, freeEast = (freePawns & ~FILE_H) >> 7;
+        pushes = pushers >> 8;
+    }
+    // Pawns seldom reach the squares around the enemy king: one test skips both counts.
+    if ((westHits | eastHits) & occ & kingZone)
+        kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
+    score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
+    score += 16 * bitCount(pushes & ~occ) + pawnTerms.terms[s];
+
+    // A passed pawn scores its whole value once more.
+    Bitboard passed = pawnTerms.passed & own;
+    while (passed) {
+        const Square p = popLowest(passed);
+        int v = pawnProgress[s][p];
+        const Bitboard free = pawnPush[s][p] & ~occ;
+        if (!(pinned & squareBit[p])) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
+        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+        score += v;
     }
 
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
@@ -141,19 +215,16 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
     while (pieces) {
         Square x = popLowest(pieces);
         const int kind = kindOn(x);
-        const Bitboard rank = rankReach(x, pinnedOcc), file = fileReach(x, pinnedOcc);
-        const Bitboard diag = diagReach(x, pinnedOcc), anti = antiReach(x, pinnedOcc);
-        if (kind == BISHOP) kingAttack += zoneHits(diag | anti, kingZone);
-        else if (kind == ROOK) kingAttack += zoneHits(rank | file, kingZone);
-        else kingAttack += zoneHits(rank | file | diag | anti, kingZone);
+        // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
+        const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) | (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
+        kingAttack += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
-        int need;
-        if (((x ^ k) & 0x38) == 0) line = rank, need = 2;
-        else if (((x ^ k) & 7) == 0) line = file, need = 2;
-        else if ((x - k) % 7 == 0) line = anti, need = 1;
-        else line = diag, need = 1;
-        if (kind & need) score += bitCount(line);
+        if (((x ^ k) & 0x38) == 0) line = rankLine(x);
+        else if (((x ^ k) & 7) == 0) line = fileLine(x);
+        else if ((x - k) % 7 == 0) line = antiMask[x];
+        else line = diagMask[x];
+        score += bitCount(reach & line);
     }
 
     // Scale the attack by the attacking material.
@@ -173,7 +244,8 @@ template <int s> __attribute__((always_inline)) static inline int sideTerms(int 
 }
 
 EVAL_CLONES int evalSide(int s, int &phaseWeight) {
-    return s == WHITE ? sideTerms<WHITE>(phaseWeight) : sideTerms<BLACK>(phaseWeight);
+    const PawnEntry &pawnTerms = pawnEntry();
+    return s == WHITE ? sideTerms<WHITE>(phaseWeight, pawnTerms) : sideTerms<BLACK>(phaseWeight, pawnTerms);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -185,20 +257,13 @@ static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
 }
 
-HOT_CLONES int evaluate(int side) {
-    evalCount++;
-    EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
-    const uint64_t kings = kingsAndValueOf(0);
-    if (e.sides[WHITE] == sideMask[WHITE] && e.sides[BLACK] == sideMask[BLACK] && e.kinds[0] == kindMask[PAWN] &&
-        e.kinds[1] == kindMask[KNIGHT] && e.kinds[2] == kindMask[BISHOP] && e.kinds[3] == kindMask[ROOK] &&
-        e.kinds[4] == kindMask[QUEEN] && (uint32_t)e.kingsAndValue == kings) {
-        const int white = (int)(uint32_t)(e.kingsAndValue >> 32);
-        return side == WHITE ? white : -white;
-    }
-
+// The evaluation of the position for white, kept in e; out of line so that the probe's values do
+// not stay live across it.
+static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
     int cw = 0, cb = 0;
-    int w = sideTerms<WHITE>(cw);
-    int b = sideTerms<BLACK>(cb);
+    const PawnEntry &pawnTerms = pawnEntry();
+    int w = sideTerms<WHITE>(cw, pawnTerms);
+    int b = sideTerms<BLACK>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 
@@ -213,5 +278,18 @@ HOT_CLONES int evaluate(int side) {
         e.kinds[4] = kindMask[QUEEN];
         e.kingsAndValue = kingsAndValueOf(w - b);
     }
-    return side == WHITE ? w - b : b - w;
+    return w - b;
+}
+
+HOT_CLONES int evaluate(int side) {
+    evalCount++;
+    EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
+    int white;
+    if (e.sides[WHITE] == sideMask[WHITE] && e.sides[BLACK] == sideMask[BLACK] && e.kinds[0] == kindMask[PAWN] &&
+        e.kinds[1] == kindMask[KNIGHT] && e.kinds[2] == kindMask[BISHOP] && e.kinds[3] == kindMask[ROOK] &&
+        e.kinds[4] == kindMask[QUEEN] && (uint32_t)e.kingsAndValue == kingsAndValueOf(0))
+        white = (int)(uint32_t)(e.kingsAndValue >> 32);
+    else
+        white = computeEvaluation(e);
+    return side == WHITE ? white : -white;
 }
