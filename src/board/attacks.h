@@ -57,35 +57,40 @@ inline int isSquareSliderAttacked(Square s, int side) {
 
 Bitboard pinnedTo(Square s, int pinner);
 
-// pinnedTo itself, for the hot callers that want it inlined.
-__attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinner) {
-    const Bitboard occ = occupancy();
-    const Bitboard defenders = sideMask[pinner ^ 1];
-    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & sideMask[pinner];
-    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & sideMask[pinner];
-    Bitboard result = 0;
-
-    // Rank and file: a rook or queen second in line from s pins the one defender between them.
-    // No lookup at all when no such piece stands on those lines.
-    Bitboard candidates = (straight & straightLines(s)) ? (rankSecond(s, occ) | fileSecond(s, occ)) & straight : 0;
-    if (candidates) {
-        Bitboard between = rookReach(s, occ) & defenders;
-        while (candidates) {
-            Square c = popLowest(candidates);
-            result |= rookReach(c, occ) & between;
-        }
+// The squares strictly between two squares on one rank, file or diagonal (none for others), and
+// the squares a rook and a bishop reach from each square on the empty board. Built by the compiler.
+struct LineTables {
+    Bitboard between[64][64];
+    Bitboard straight[64], diagonal[64];
+    constexpr LineTables() : between(), straight(), diagonal() {
+        for (int a = 0; a < 64; a++)
+            for (int b = 0; b < 64; b++) {
+                const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
+                if (a == b || (df && dr && df != dr && df != -dr)) continue;
+                (df && dr ? diagonal : straight)[a] |= 1ull << b;
+                const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
+                for (int t = a + step; t != b; t += step) between[a][b] |= 1ull << t;
+            }
     }
+};
+extern const LineTables lineTables;
 
-    // Diagonals, the same with bishops and queens.
-    candidates = (diagonal & diagonalLines(s)) ? (diagSecond(s, occ) | antiSecond(s, occ)) & diagonal : 0;
-    if (candidates) {
-        Bitboard between = bishopReach(s, occ) & defenders;
-        while (candidates) {
-            Square c = popLowest(candidates);
-            result |= bishopReach(c, occ) & between;
-        }
+// The pieces of own pinned to their king on k: the lone piece between the king and an enemy
+// slider that moves along that line.
+__attribute__((always_inline)) inline Bitboard pinnedBy(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
+    Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & lineTables.straight[k]) |
+                       (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & lineTables.diagonal[k]);
+    Bitboard result = 0;
+    while (snipers) {
+        const Bitboard between = lineTables.between[k][popLowest(snipers)] & occ;
+        if (!(between & (between - 1))) result |= between & own;
     }
     return result;
+}
+
+// pinnedTo itself, for the hot callers that want it inlined.
+__attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinner) {
+    return pinnedBy(s, sideMask[pinner ^ 1], sideMask[pinner], occupancy());
 }
 
 // The reach of a piece on x pinned to its king on k, along the pin line only; need receives the

@@ -88,37 +88,6 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
-// The squares strictly between two squares on one rank, file or diagonal (none for others), and
-// the squares a rook and a bishop reach from each square on the empty board.
-struct LineTables {
-    Bitboard between[64][64];
-    Bitboard straight[64], diagonal[64];
-    constexpr LineTables() : between(), straight(), diagonal() {
-        for (int a = 0; a < 64; a++)
-            for (int b = 0; b < 64; b++) {
-                const int df = (b & 7) - (a & 7), dr = (b >> 3) - (a >> 3);
-                if (a == b || (df && dr && df != dr && df != -dr)) continue;
-                (df && dr ? diagonal : straight)[a] |= 1ull << b;
-                const int step = (dr > 0 ? 8 : dr < 0 ? -8 : 0) + (df > 0 ? 1 : df < 0 ? -1 : 0);
-                for (int t = a + step; t != b; t += step) between[a][b] |= 1ull << t;
-            }
-    }
-};
-static constexpr LineTables LINES;
-
-// The pieces of own pinned to their king on k: the lone piece between the king and an enemy
-// slider that moves along that line (the set pinnedTo gives, without the blocker lookups).
-__attribute__((always_inline)) static inline Bitboard pinnedOf(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
-    Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & LINES.straight[k]) |
-                       (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & LINES.diagonal[k]);
-    Bitboard result = 0;
-    while (snipers) {
-        const Bitboard between = LINES.between[k][popLowest(snipers)] & occ;
-        if (!(between & (between - 1))) result |= between & own;
-    }
-    return result;
-}
-
 // The terms of side s; evaluate inlines both sides.
 template <int s>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
@@ -128,7 +97,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     const Bitboard occ = own | oppSet;
     int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
     const Bitboard kingZone = kingReach[kingSquare[opp]];
-    const Bitboard pinned = pinnedOf(kingSquare[s], own, oppSet, occ);
+    const Bitboard pinned = pinnedBy(kingSquare[s], own, oppSet, occ);
     const Bitboard movable = own & ~pinned;
     int score = 0, kingAttack = 0;
 
