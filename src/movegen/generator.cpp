@@ -16,7 +16,7 @@ int genMoves(Bitboard checkers, int side, int ply) {
 
     // Pins once per call: every move of an unpinned piece other than the king is then legal.
     count = 0;
-    const Bitboard pinned = pinnedTo(k, opp);
+    const Bitboard pinned = pinnedToInline(k, opp);
     if (checkers) return genEvasions(checkers, ~pinned, side, k, list, count);
 
     const Bitboard own = sideMask[side], them = sideMask[opp];

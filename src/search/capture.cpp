@@ -217,7 +217,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         // In check: every evasion.
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
-        genEvasions(checkers, ~pinnedTo(k, opp), side, k, moveList[ply], moveCount[ply]);
+        genEvasions(checkers, ~pinnedToInline(k, opp), side, k, moveList[ply], moveCount[ply]);
         if (moveCount[ply] == 0) return ply - MATE_VALUE;
     } else {
         genCaptures(side, ply);

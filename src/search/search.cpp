@@ -175,7 +175,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
 
     // Null move: pass the turn and see whether the opponent can still reach beta.
     if (!pvNode && !checkers && nullAllowed && depth > 1) {
-        const int free = bitCount(sideMask[side] & ~kindMask[PAWN] & ~pinnedTo(kingSquare[side], opp));
+        const int free = bitCount(sideMask[side] & ~kindMask[PAWN] & ~pinnedToInline(kingSquare[side], opp));
         if (free > 2) {
             const int r = nullReduction(depth, staticGuess - beta);
             const int savedFlags = stateFlags;
