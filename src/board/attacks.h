@@ -33,13 +33,17 @@ inline int isSquareAttacked(Square s, int side) {
     return 0;
 }
 
+// The squares attacked by pawns of side standing on the squares of the set pawns.
+inline Bitboard pawnSetAttacks(Bitboard pawns, int side) {
+    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
+    return side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
+                         : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
+}
+
 // The squares that side's opponent attacks with pawns, knights and king.
 inline Bitboard leaperAttacks(int side) {
     const Bitboard them = sideMask[side ^ 1];
-    const Bitboard pawns = kindMask[PAWN] & them;
-    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
-    Bitboard result = side == WHITE ? ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7)
-                                    : ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9);
+    Bitboard result = pawnSetAttacks(kindMask[PAWN] & them, side ^ 1);
     for (Bitboard n = kindMask[KNIGHT] & them; n; n &= n - 1) result |= knightReach[lowestSquare(n)];
     return result | kingReach[kingSquare[side ^ 1]];
 }
@@ -58,7 +62,8 @@ inline int isSquareSliderAttacked(Square s, int side) {
 Bitboard pinnedTo(Square s, int pinner);
 
 // The squares strictly between two squares on one rank, file or diagonal (none for others), and
-// the squares a rook and a bishop reach from each square on the empty board. Built by the compiler.
+// the squares a rook and a bishop reach from each square on the empty board, s left out (what
+// straightLines and diagonalLines give, as one load each). Built by the compiler.
 struct LineTables {
     Bitboard between[64][64];
     Bitboard straight[64], diagonal[64];

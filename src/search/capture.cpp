@@ -150,9 +150,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
 
     // Only the pawns that take something, may take en passant or stand on the last rank but one
     // list anything.
-    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
-    const Bitboard takers = side == WHITE ? ((them & notFileA) >> 9) | ((them & notFileH) >> 7)
-                                          : ((them & notFileA) << 7) | ((them & notFileH) << 9);
+    const Bitboard takers = pawnSetAttacks(them, opp);
     Bitboard pawns = free & kindMask[PAWN] & (takers | promoRank | (ep ? pawnAttack[opp][ep] : 0));
     while (pawns) {
         Square p = popLowest(pawns);
