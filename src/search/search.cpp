@@ -55,9 +55,11 @@ void keepRootMoves() {
 }
 
 // The first slot from x on holding the highest score (the maximum first, so that it vectorises).
-static inline int firstBestSlot(const int *score, int x, int count) {
+// Scores are never negative: a top of 0 tells that every slot from x on scores 0.
+static inline int firstBestSlot(const int *score, int x, int count, bool &allZero) {
     int top = score[x];
     for (int b = x + 1; b < count; b++) top = score[b] > top ? score[b] : top;
+    allZero = top == 0;
     int b = x;
     while (score[b] != top) b++;
     return b;
@@ -219,6 +221,10 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     // The pick for slot predictedX, made ahead while the history stood at predictedStamp.
     int predictedX = -1, predictedSlot = 0;
     uint64_t predictedStamp = 0;
+    // While the history stands at zeroStamp, every slot not yet picked scores 0: the picks then go
+    // in list order.
+    uint64_t zeroStamp = historyStamp - 1;
+    bool allZero;
 
     for (;;) {
         int x = i + 1;
@@ -258,8 +264,15 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 }
                 scoredStamp = historyStamp;
             }
-            const int bestSlot =
-                predictedX == x && predictedStamp == historyStamp ? predictedSlot : firstBestSlot(score, x, count);
+            int bestSlot;
+            if (zeroStamp == historyStamp) {
+                bestSlot = x;
+            } else if (predictedX == x && predictedStamp == historyStamp) {
+                bestSlot = predictedSlot;
+            } else {
+                bestSlot = firstBestSlot(score, x, count, allZero);
+                if (allZero) zeroStamp = historyStamp;
+            }
             move = list[bestSlot];
             if (bestSlot != x) {
                 list[bestSlot] = list[x];
@@ -270,8 +283,13 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             // start loading its child's table entries while this move is searched.
             if (depth > 1 && x + 1 < count) {
                 predictedX = x + 1;
-                predictedSlot = firstBestSlot(score, x + 1, count);
                 predictedStamp = historyStamp;
+                if (zeroStamp == historyStamp) {
+                    predictedSlot = x + 1;
+                } else {
+                    predictedSlot = firstBestSlot(score, x + 1, count, allZero);
+                    if (allZero) zeroStamp = historyStamp;
+                }
                 const Move next = list[predictedSlot];
                 uint64_t key;
                 int flags;
