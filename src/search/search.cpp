@@ -54,15 +54,19 @@ void keepRootMoves() {
     moveCount[0] = kept;
 }
 
-// The first slot from x on holding the highest score (the maximum first, so that it vectorises).
-// Scores are never negative: a top of 0 tells that every slot from x on scores 0.
-static inline int firstBestSlot(const int *score, int x, int count, bool &allZero) {
-    int top = score[x];
-    for (int b = x + 1; b < count; b++) top = score[b] > top ? score[b] : top;
-    allZero = top == 0;
-    int b = x;
-    while (score[b] != top) b++;
-    return b;
+// A move's pick key: its score above, 255 less its slot below, so that the largest key is the
+// first slot holding the highest score.
+// Scores are never negative: a top key below 256 tells that every slot from x on scores 0.
+static inline int64_t pickKey(int score, int slot) { return (int64_t)score << 8 | (255 - slot); }
+static_assert(MOVE_LIST_SIZE <= 256, "a slot fits in the low byte of a pick key");
+
+// The first slot from x on holding the highest score, as the largest key (one pass, which
+// vectorises).
+static inline int firstBestSlot(const int64_t *key, int x, int count, bool &allZero) {
+    int64_t top = key[x];
+    for (int b = x + 1; b < count; b++) top = key[b] > top ? key[b] : top;
+    allZero = top < 256;
+    return 255 - (int)(top & 255);
 }
 
 int nullReduction(int depth, int margin) {
@@ -216,7 +220,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     int i = -1, count = 0;
     bool generated = false, firstSearch = true;
     Move *list = moveList[ply];
-    int fixedScore[MOVE_LIST_SIZE], score[MOVE_LIST_SIZE];
+    int fixedScore[MOVE_LIST_SIZE];
+    int64_t pick[MOVE_LIST_SIZE];
     uint64_t scoredStamp = historyStamp - 1;
     // The pick for slot predictedX, made ahead while the history stood at predictedStamp.
     int predictedX = -1, predictedSlot = 0;
@@ -250,7 +255,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                     const int fixed = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
                     const int h = historyScore[list[b] & 0xFFF];
                     fixedScore[b] = fixed;
-                    score[b] = h > fixed ? h : fixed;
+                    pick[b] = pickKey(h > fixed ? h : fixed, b);
                 }
                 scoredStamp = historyStamp;
             }
@@ -260,7 +265,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             if (scoredStamp != historyStamp) {
                 for (int b = x; b < count; b++) {
                     const int h = historyScore[list[b] & 0xFFF];
-                    score[b] = h > fixedScore[b] ? h : fixedScore[b];
+                    pick[b] = pickKey(h > fixedScore[b] ? h : fixedScore[b], b);
                 }
                 scoredStamp = historyStamp;
             }
@@ -270,13 +275,13 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             } else if (predictedX == x && predictedStamp == historyStamp) {
                 bestSlot = predictedSlot;
             } else {
-                bestSlot = firstBestSlot(score, x, count, allZero);
+                bestSlot = firstBestSlot(pick, x, count, allZero);
                 if (allZero) zeroStamp = historyStamp;
             }
             move = list[bestSlot];
             if (bestSlot != x) {
                 list[bestSlot] = list[x];
-                score[bestSlot] = score[x];
+                pick[bestSlot] = (pick[x] & ~(int64_t)255) | (255 - bestSlot);
                 fixedScore[bestSlot] = fixedScore[x];
             }
             // Pick the next move now, as it stands if no search below raises the history, and
@@ -287,7 +292,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 if (zeroStamp == historyStamp) {
                     predictedSlot = x + 1;
                 } else {
-                    predictedSlot = firstBestSlot(score, x + 1, count, allZero);
+                    predictedSlot = firstBestSlot(pick, x + 1, count, allZero);
                     if (allZero) zeroStamp = historyStamp;
                 }
                 const Move next = list[predictedSlot];
