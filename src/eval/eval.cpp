@@ -12,6 +12,10 @@ const Bitboard RANK_1 = 0xFFull;
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
+// Makes the compiler load the board's sets again after this point: kept from before, they stay
+// live across the piece loops and are spilled, which costs more than loading them again.
+static inline void reloadBoardSets() { asm volatile("" ::: "memory"); }
+
 // The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
 // adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
 // 64, 128 that is the count of rank 2 plus 8 times the sum of (count of rank 3 + k) << k, which
@@ -136,6 +140,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += v;
     }
 
+    reloadBoardSets();
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
     phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
                    4 * bitCount(own & kindMask[QUEEN]);
@@ -150,6 +155,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     knights = pinned & kindMask[KNIGHT];
     while (knights) kingAttack += zoneHits(knightReach[popLowest(knights)], kingZone);
 
+    reloadBoardSets();
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
@@ -232,6 +238,7 @@ static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) 
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
     int w = sideTerms<WHITE>(cw, pawnTerms);
+    reloadBoardSets();
     int b = sideTerms<BLACK>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
