@@ -12,6 +12,30 @@ const Bitboard RANK_1 = 0xFFull;
 // Adds the king-zone attack of one slider's reach.
 static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
 
+// 16 times the squares around a king on k that a knight on n attacks (its zoneHits), by king
+// square, so that one row of 64 bytes serves every knight of a side.
+struct KnightZoneHits {
+    unsigned char hits[64][64];
+};
+static constexpr KnightZoneHits knightZoneHitsTable() {
+    // Each square z next to the king adds 16 for every knight square a knight's move from z.
+    const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    KnightZoneHits t{};
+    for (int k = 0; k < 64; k++)
+        for (int zr = (k >> 3) - 1; zr <= (k >> 3) + 1; zr++)
+            for (int zf = (k & 7) - 1; zf <= (k & 7) + 1; zf++) {
+                if (zr < 0 || zr > 7 || zf < 0 || zf > 7 || zr * 8 + zf == k) continue;
+                for (const auto &j : jumps) {
+                    const int nr = zr + j[0], nf = zf + j[1];
+                    if (nr >= 0 && nr <= 7 && nf >= 0 && nf <= 7) t.hits[k][nr * 8 + nf] += 16;
+                }
+            }
+    return t;
+}
+static constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
+
+int knightZoneHitsOf(Square knight, Square king) { return knightZoneHits.hits[king][knight]; }
+
 // Makes the compiler load the board's sets again after this point: kept from before, they stay
 // live across the piece loops and are spilled, which costs more than loading them again.
 static inline void reloadBoardSets() { asm volatile("" ::: "memory"); }
@@ -146,14 +170,15 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
                    4 * bitCount(own & kindMask[QUEEN]);
 
     // Knights, unpinned ones first; only those score their placement.
+    const unsigned char *knightHits = knightZoneHits.hits[kingSquare[opp]];
     Bitboard knights = movable & kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
-        kingAttack += zoneHits(knightReach[n], kingZone);
+        kingAttack += knightHits[n];
         score += knightPlaceBonus[n];
     }
     knights = pinned & kindMask[KNIGHT];
-    while (knights) kingAttack += zoneHits(knightReach[popLowest(knights)], kingZone);
+    while (knights) kingAttack += knightHits[popLowest(knights)];
 
     reloadBoardSets();
     // Sliders see through some pieces.
