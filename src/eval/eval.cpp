@@ -37,8 +37,12 @@ static constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
 int knightZoneHitsOf(Square knight, Square king) { return knightZoneHits.hits[king][knight]; }
 
 // Makes the compiler load the board's sets again after this point: kept from before, they stay
-// live across the piece loops and are spilled, which costs more than loading them again.
-static inline void reloadBoardSets() { asm volatile("" ::: "memory"); }
+// live across the piece loops and are spilled, which costs more than loading them again. The
+// fence also forgets slidersUsePext, so it is restated: PEXT is its value in this copy.
+template <bool PEXT> static inline void reloadBoardSets() {
+    asm volatile("" ::: "memory");
+    if (slidersUsePext != PEXT) __builtin_unreachable();
+}
 
 // The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
 // adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
@@ -116,8 +120,8 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
-// The terms of side s; evaluate inlines both sides.
-template <int s>
+// The terms of side s, PEXT the value of slidersUsePext; evaluate inlines both sides.
+template <int s, bool PEXT>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
@@ -164,7 +168,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += v;
     }
 
-    reloadBoardSets();
+    reloadBoardSets<PEXT>();
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
     phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
                    4 * bitCount(own & kindMask[QUEEN]);
@@ -180,7 +184,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     knights = pinned & kindMask[KNIGHT];
     while (knights) kingAttack += knightHits[popLowest(knights)];
 
-    reloadBoardSets();
+    reloadBoardSets<PEXT>();
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
@@ -245,7 +249,11 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
 
 EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     const PawnEntry &pawnTerms = pawnEntry();
-    return s == WHITE ? sideTerms<WHITE>(phaseWeight, pawnTerms) : sideTerms<BLACK>(phaseWeight, pawnTerms);
+    if (slidersUsePext)
+        return s == WHITE ? sideTerms<WHITE, true>(phaseWeight, pawnTerms)
+                          : sideTerms<BLACK, true>(phaseWeight, pawnTerms);
+    return s == WHITE ? sideTerms<WHITE, false>(phaseWeight, pawnTerms)
+                      : sideTerms<BLACK, false>(phaseWeight, pawnTerms);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -257,14 +265,13 @@ static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
 }
 
-// The evaluation of the position for white, kept in e; out of line so that the probe's values do
-// not stay live across it.
-static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
+// The evaluation of the position for white, kept in e.
+template <bool PEXT> __attribute__((always_inline)) static inline int evaluationTerms(EvalEntry &e) {
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
-    int w = sideTerms<WHITE>(cw, pawnTerms);
-    reloadBoardSets();
-    int b = sideTerms<BLACK>(cb, pawnTerms);
+    int w = sideTerms<WHITE, PEXT>(cw, pawnTerms);
+    reloadBoardSets<PEXT>();
+    int b = sideTerms<BLACK, PEXT>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 
@@ -280,6 +287,12 @@ static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) 
         e.kingsAndValue = kingsAndValueOf(w - b);
     }
     return w - b;
+}
+
+// Out of line so that the probe's values do not stay live across it. Each slider lookup tests
+// slidersUsePext; one test here picks a copy of the terms built for its value.
+static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
+    return slidersUsePext ? evaluationTerms<true>(e) : evaluationTerms<false>(e);
 }
 
 HOT_CLONES int evaluate(int side) {
