@@ -239,6 +239,6 @@ TEST_F(EvalTest, QueenMobilityWithoutMaterial) {
 TEST_F(EvalTest, KnightZoneTermCountsTheKingSquaresTheKnightAttacks) {
     for (Square king = 0; king < 64; king++)
         for (Square knight = 0; knight < 64; knight++)
-            ASSERT_EQ(knightZoneHitsOf(knight, king), 16 * bitCount(knightReach[knight] & kingReach[king]))
+            ASSERT_EQ(knightZoneHitsOf(knight, king), bitCount(knightReach[knight] & kingReach[king]))
                 << "knight " << knight << " king " << king;
 }

@@ -9,16 +9,16 @@ const Bitboard FILE_A = 0x0101010101010101ull;
 const Bitboard FILE_H = 0x8080808080808080ull;
 const Bitboard RANK_1 = 0xFFull;
 
-// Adds the king-zone attack of one slider's reach.
-static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
+// The squares next to the enemy king that a reach covers; each adds 16 to the king attack.
+static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return bitCount(reach & kingZone); }
 
-// 16 times the squares around a king on k that a knight on n attacks (its zoneHits), by king
-// square, so that one row of 64 bytes serves every knight of a side.
+// The squares next to a king on k that a knight on n attacks (its zoneHits), by king square, so
+// that one row of 64 bytes serves every knight of a side.
 struct KnightZoneHits {
     unsigned char hits[64][64];
 };
 static constexpr KnightZoneHits knightZoneHitsTable() {
-    // Each square z next to the king adds 16 for every knight square a knight's move from z.
+    // Each square z next to the king counts for every knight square a knight's move from z.
     const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     KnightZoneHits t{};
     for (int k = 0; k < 64; k++)
@@ -27,7 +27,7 @@ static constexpr KnightZoneHits knightZoneHitsTable() {
                 if (zr < 0 || zr > 7 || zf < 0 || zf > 7 || zr * 8 + zf == k) continue;
                 for (const auto &j : jumps) {
                     const int nr = zr + j[0], nf = zf + j[1];
-                    if (nr >= 0 && nr <= 7 && nf >= 0 && nf <= 7) t.hits[k][nr * 8 + nf] += 16;
+                    if (nr >= 0 && nr <= 7 && nf >= 0 && nf <= 7) t.hits[k][nr * 8 + nf]++;
                 }
             }
     return t;
@@ -131,7 +131,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     const Bitboard kingZone = kingReach[kingSquare[opp]];
     const Bitboard pinned = pinnedBy(kingSquare[s], own, oppSet, occ);
     const Bitboard movable = own & ~pinned;
-    int score = 0, kingAttack = 0;
+    int score = 0, zoneHitCount = 0;
 
     // Pawns: defence, free square ahead and king attack here, the structure terms from the pawn
     // entry. The per-pawn counts are summed over the whole set at once (each shift moves every
@@ -153,7 +153,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     }
     // Pawns seldom reach the squares around the enemy king: one test skips both counts.
     if ((westHits | eastHits) & occ & kingZone)
-        kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
+        zoneHitCount += bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone);
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
     score += 16 * bitCount(pushes & ~occ) + pawnTerms.terms[s];
 
@@ -178,11 +178,11 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     Bitboard knights = movable & kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
-        kingAttack += knightHits[n];
+        zoneHitCount += knightHits[n];
         score += knightPlaceBonus[n];
     }
     knights = pinned & kindMask[KNIGHT];
-    while (knights) kingAttack += knightHits[popLowest(knights)];
+    while (knights) zoneHitCount += knightHits[popLowest(knights)];
 
     reloadBoardSets<PEXT>();
     // Sliders see through some pieces.
@@ -196,21 +196,21 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, queenOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, bishopOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, rookOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
     }
 
@@ -221,7 +221,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         const int kind = kindOn(x);
         // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
         const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) | (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
         if (((x ^ k) & 0x38) == 0) line = rankLine(x);
@@ -231,7 +231,9 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += bitCount(reach & line);
     }
 
-    // Scale the attack by the attacking material.
+    // The king attack: 16 for each hit of a square next to the enemy king, scaled by the attacking
+    // material.
+    int kingAttack = 16 * zoneHitCount;
     const int w = phaseWeight;
     if (w == 1) {
         if (!ownPawns) score = -200;
