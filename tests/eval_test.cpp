@@ -235,3 +235,10 @@ TEST_F(EvalTest, QueenMobilityWithoutMaterial) {
     EXPECT_EQ(evaluate(WHITE), (21 + 9 + 8) - 4);
     EXPECT_EQ(material, 950);
 }
+
+TEST_F(EvalTest, KnightZoneTermCountsTheKingSquaresTheKnightAttacks) {
+    for (Square king = 0; king < 64; king++)
+        for (Square knight = 0; knight < 64; knight++)
+            ASSERT_EQ(knightZoneHitsOf(knight, king), bitCount(knightReach[knight] & kingReach[king]))
+                << "knight " << knight << " king " << king;
+}

@@ -9,8 +9,40 @@ const Bitboard FILE_A = 0x0101010101010101ull;
 const Bitboard FILE_H = 0x8080808080808080ull;
 const Bitboard RANK_1 = 0xFFull;
 
-// Adds the king-zone attack of one slider's reach.
-static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return 16 * bitCount(reach & kingZone); }
+// The squares next to the enemy king that a reach covers; each adds 16 to the king attack.
+static inline int zoneHits(Bitboard reach, Bitboard kingZone) { return bitCount(reach & kingZone); }
+
+// The squares next to a king on k that a knight on n attacks (its zoneHits), by king square, so
+// that one row of 64 bytes serves every knight of a side.
+struct KnightZoneHits {
+    unsigned char hits[64][64];
+};
+static constexpr KnightZoneHits knightZoneHitsTable() {
+    // Each square z next to the king counts for every knight square a knight's move from z.
+    const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    KnightZoneHits t{};
+    for (int k = 0; k < 64; k++)
+        for (int zr = (k >> 3) - 1; zr <= (k >> 3) + 1; zr++)
+            for (int zf = (k & 7) - 1; zf <= (k & 7) + 1; zf++) {
+                if (zr < 0 || zr > 7 || zf < 0 || zf > 7 || zr * 8 + zf == k) continue;
+                for (const auto &j : jumps) {
+                    const int nr = zr + j[0], nf = zf + j[1];
+                    if (nr >= 0 && nr <= 7 && nf >= 0 && nf <= 7) t.hits[k][nr * 8 + nf]++;
+                }
+            }
+    return t;
+}
+static constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
+
+int knightZoneHitsOf(Square knight, Square king) { return knightZoneHits.hits[king][knight]; }
+
+// Makes the compiler load the board's sets again after this point: kept from before, they stay
+// live across the piece loops and are spilled, which costs more than loading them again. The
+// fence also forgets slidersUsePext, so it is restated: PEXT is its value in this copy.
+template <bool PEXT> static inline void reloadBoardSets() {
+    asm volatile("" ::: "memory");
+    if (slidersUsePext != PEXT) __builtin_unreachable();
+}
 
 // The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
 // adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
@@ -88,8 +120,8 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
-// The terms of side s; evaluate inlines both sides.
-template <int s>
+// The terms of side s, PEXT the value of slidersUsePext; evaluate inlines both sides.
+template <int s, bool PEXT>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
@@ -99,7 +131,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     const Bitboard kingZone = kingReach[kingSquare[opp]];
     const Bitboard pinned = pinnedBy(kingSquare[s], own, oppSet, occ);
     const Bitboard movable = own & ~pinned;
-    int score = 0, kingAttack = 0;
+    int score = 0, zoneHitCount = 0;
 
     // Pawns: defence, free square ahead and king attack here, the structure terms from the pawn
     // entry. The per-pawn counts are summed over the whole set at once (each shift moves every
@@ -121,7 +153,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     }
     // Pawns seldom reach the squares around the enemy king: one test skips both counts.
     if ((westHits | eastHits) & occ & kingZone)
-        kingAttack += 16 * (bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone));
+        zoneHitCount += bitCount(westHits & occ & kingZone) + bitCount(eastHits & occ & kingZone);
     score += 4 * (bitCount(freeWest & ownPawns) + bitCount(freeEast & ownPawns));
     score += 16 * bitCount(pushes & ~occ) + pawnTerms.terms[s];
 
@@ -136,20 +168,23 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += v;
     }
 
+    reloadBoardSets<PEXT>();
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
     phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
                    4 * bitCount(own & kindMask[QUEEN]);
 
     // Knights, unpinned ones first; only those score their placement.
+    const unsigned char *knightHits = knightZoneHits.hits[kingSquare[opp]];
     Bitboard knights = movable & kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
-        kingAttack += zoneHits(knightReach[n], kingZone);
+        zoneHitCount += knightHits[n];
         score += knightPlaceBonus[n];
     }
     knights = pinned & kindMask[KNIGHT];
-    while (knights) kingAttack += zoneHits(knightReach[popLowest(knights)], kingZone);
+    while (knights) zoneHitCount += knightHits[popLowest(knights)];
 
+    reloadBoardSets<PEXT>();
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
@@ -161,21 +196,21 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, queenOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, bishopOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, rookOcc);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
     }
 
@@ -186,7 +221,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         const int kind = kindOn(x);
         // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
         const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) | (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
-        kingAttack += zoneHits(reach, kingZone);
+        zoneHitCount += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
         if (((x ^ k) & 0x38) == 0) line = rankLine(x);
@@ -196,7 +231,9 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += bitCount(reach & line);
     }
 
-    // Scale the attack by the attacking material.
+    // The king attack: 16 for each hit of a square next to the enemy king, scaled by the attacking
+    // material.
+    int kingAttack = 16 * zoneHitCount;
     const int w = phaseWeight;
     if (w == 1) {
         if (!ownPawns) score = -200;
@@ -214,7 +251,11 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
 
 EVAL_CLONES int evalSide(int s, int &phaseWeight) {
     const PawnEntry &pawnTerms = pawnEntry();
-    return s == WHITE ? sideTerms<WHITE>(phaseWeight, pawnTerms) : sideTerms<BLACK>(phaseWeight, pawnTerms);
+    if (slidersUsePext)
+        return s == WHITE ? sideTerms<WHITE, true>(phaseWeight, pawnTerms)
+                          : sideTerms<BLACK, true>(phaseWeight, pawnTerms);
+    return s == WHITE ? sideTerms<WHITE, false>(phaseWeight, pawnTerms)
+                      : sideTerms<BLACK, false>(phaseWeight, pawnTerms);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -226,13 +267,13 @@ static inline uint64_t kingsAndValueOf(int value) {
     return (uint64_t)kingSquare[WHITE] | (uint64_t)kingSquare[BLACK] << 8 | (uint64_t)(uint32_t)value << 32;
 }
 
-// The evaluation of the position for white, kept in e; out of line so that the probe's values do
-// not stay live across it.
-static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
+// The evaluation of the position for white, kept in e.
+template <bool PEXT> __attribute__((always_inline)) static inline int evaluationTerms(EvalEntry &e) {
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
-    int w = sideTerms<WHITE>(cw, pawnTerms);
-    int b = sideTerms<BLACK>(cb, pawnTerms);
+    int w = sideTerms<WHITE, PEXT>(cw, pawnTerms);
+    reloadBoardSets<PEXT>();
+    int b = sideTerms<BLACK, PEXT>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 
@@ -248,6 +289,12 @@ static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) 
         e.kingsAndValue = kingsAndValueOf(w - b);
     }
     return w - b;
+}
+
+// Out of line so that the probe's values do not stay live across it. Each slider lookup tests
+// slidersUsePext; one test here picks a copy of the terms built for its value.
+static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
+    return slidersUsePext ? evaluationTerms<true>(e) : evaluationTerms<false>(e);
 }
 
 HOT_CLONES int evaluate(int side) {

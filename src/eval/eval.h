@@ -29,4 +29,6 @@ extern EvalEntry evalCache[1 << EVAL_CACHE_BITS];
 inline void prefetchEvaluation(uint64_t key) { __builtin_prefetch(&evalCache[key & ((1 << EVAL_CACHE_BITS) - 1)]); }
 
 int evalSide(int s, int &phaseWeight);
+// The squares next to the king that a knight attacks.
+int knightZoneHitsOf(Square knight, Square king);
 int evaluate(int side);
