@@ -1,24 +1,9 @@
 #include "movegen/generator.h"
 
-// The moves of unpinned pawns on the last rank but one, given the squares a single step reaches.
-static inline void addPawnPromotions(Bitboard pawns, int side, Bitboard them, Bitboard single, Move *list, int &count) {
-    while (pawns) {
-        Square p = popLowest(pawns);
-        addPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], list, count);
-    }
-}
-
-int genMoves(Bitboard checkers, int side, int ply) {
-    Move *list = moveList[ply];
-    int &count = moveCount[ply];
-    const int opp = side ^ 1;
-    const Square k = kingSquare[side];
-
-    // Pins once per call: every move of an unpinned piece other than the king is then legal.
-    count = 0;
-    const Bitboard pinned = pinnedToInline(k, opp);
-    if (checkers) return genEvasions(checkers, ~pinned, side, k, list, count);
-
+// The moves when not in check, built once per side so that the side's ranks, shifts and table
+// rows are constants. Every move of an unpinned piece other than the king is legal.
+template <int SIDE> static Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
+    const int side = SIDE, opp = SIDE ^ 1;
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
@@ -27,7 +12,7 @@ int genMoves(Bitboard checkers, int side, int ply) {
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     // King: targets refused when attacked.
-    addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
+    out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
@@ -35,17 +20,27 @@ int genMoves(Bitboard checkers, int side, int ply) {
     const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
     const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
     const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
-    if (side == BLACK) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
-    Bitboard pawns = freePawns & ~promoRank;
+    Bitboard pawns = freePawns & promoRank;
+    if (side == BLACK)
+        while (pawns) {
+            Square p = popLowest(pawns);
+            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+        }
+    pawns = freePawns & ~promoRank;
     while (pawns) {
         Square p = popLowest(pawns);
         const Bitboard ahead = pawnPush[side][p];
         Bitboard captures = pawnAttack[side][p] & them;
         Bitboard pushes = (single & ahead) | (twice & (side == WHITE ? ahead << 8 : ahead >> 8));
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
-        addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+        out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
     }
-    if (side == WHITE) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
+    pawns = freePawns & promoRank;
+    if (side == WHITE)
+        while (pawns) {
+            Square p = popLowest(pawns);
+            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+        }
 
     // Pinned pawns move only along the pin line.
     pawns = pinned & kindMask[PAWN];
@@ -53,15 +48,15 @@ int genMoves(Bitboard checkers, int side, int ply) {
         Square p = popLowest(pawns);
         Bitboard captures, pushes;
         pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
-        if (promoRank & squareBit[p]) addPromotions(p, side, captures, pushes, list, count);
-        else addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+        if (promoRank & squareBit[p]) out = putPromotions(p, side, captures, pushes, out);
+        else out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
     }
 
     // Unpinned knights.
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        addMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, list, count);
+        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
@@ -69,23 +64,23 @@ int genMoves(Bitboard checkers, int side, int ply) {
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
-        addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
+        out = putMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
             if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
-                addMoves(0x18004, 0, squareBit[6], list, count);
+                *out++ = 0x18004 | 6 << 6;
             if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
-                addMoves(0x18004, 0, squareBit[2], list, count);
+                *out++ = 0x18004 | 2 << 6;
         } else {
             if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
                 !isSquareAttacked(62, side))
-                addMoves(0x5803C, 0, squareBit[62], list, count);
+                *out++ = 0x5803C | 62 << 6;
             if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
                 !isSquareAttacked(58, side))
-                addMoves(0x5803C, 0, squareBit[58], list, count);
+                *out++ = 0x5803C | 58 << 6;
         }
     }
 
@@ -94,13 +89,13 @@ int genMoves(Bitboard checkers, int side, int ply) {
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, occ);
-        addMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, list, count);
+        out = putMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, occ);
-        addMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, list, count);
+        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -111,7 +106,22 @@ int genMoves(Bitboard checkers, int side, int ply) {
         int kind = kindOn(x);
         int need;
         const Bitboard reach = pinLineReach(x, k, occ, need);
-        if (kind & need) addMoves(x | kind << 15 | sideBits, reach & them, reach & empty, list, count);
+        if (kind & need) out = putMoves(x | kind << 15 | sideBits, reach & them, reach & empty, out);
     }
+    return out;
+}
+
+int genMoves(Bitboard checkers, int side, int ply) {
+    Move *list = moveList[ply];
+    const Square k = kingSquare[side];
+
+    // Pins once per call, for both generators.
+    const Bitboard pinned = pinnedToInline(k, side ^ 1);
+    if (checkers) {
+        moveCount[ply] = 0;
+        return genEvasions(checkers, ~pinned, side, k, list, moveCount[ply]);
+    }
+    Move *end = side == WHITE ? genQuietMoves<WHITE>(pinned, k, list) : genQuietMoves<BLACK>(pinned, k, list);
+    moveCount[ply] = (int)(end - list);
     return 0;
 }

@@ -74,3 +74,57 @@ inline void addPromotions(Square from, int side, Bitboard captures, Bitboard qui
     }
     count = n;
 }
+
+// The same stores by pointer, for the full generator, which keeps the end of its list in a
+// register: each appends at out and returns the new end. The moves of one piece go captures
+// first, then quiet moves, each in square order.
+inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) {
+    while (captures) {
+        Square t = popLowest(captures);
+        *out++ = base | t << 6 | kindOn(t) << 19;
+    }
+    while (quiets) {
+        Square t = popLowest(quiets);
+        *out++ = base | t << 6;
+    }
+    return out;
+}
+
+inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
+    const Bitboard safe = ~leaperAttacks(side);
+    captures &= safe;
+    quiets &= safe;
+    while (captures) {
+        Square t = popLowest(captures);
+        if (!isSquareSliderAttacked(t, side)) *out++ = base | t << 6 | kindOn(t) << 19;
+    }
+    while (quiets) {
+        Square t = popLowest(quiets);
+        if (!isSquareSliderAttacked(t, side)) *out++ = base | t << 6;
+    }
+    return out;
+}
+
+// Promotions: queen, knight, rook, bishop for each target.
+inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *out) {
+    const Move base = from | PAWN << 15 | side << 18;
+    while (captures) {
+        Square t = popLowest(captures);
+        Move m = base | t << 6 | kindOn(t) << 19;
+        out[0] = m | QUEEN << 12;
+        out[1] = m | KNIGHT << 12;
+        out[2] = m | ROOK << 12;
+        out[3] = m | BISHOP << 12;
+        out += 4;
+    }
+    while (quiets) {
+        Square t = popLowest(quiets);
+        Move m = base | t << 6;
+        out[0] = m | QUEEN << 12;
+        out[1] = m | KNIGHT << 12;
+        out[2] = m | ROOK << 12;
+        out[3] = m | BISHOP << 12;
+        out += 4;
+    }
+    return out;
+}
