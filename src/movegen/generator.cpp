@@ -26,14 +26,22 @@ template <int SIDE> static Move *genQuietMoves(Bitboard pinned, Square k, Move *
             Square p = popLowest(pawns);
             out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
         }
+    // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
+    // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
     pawns = freePawns & ~promoRank;
     while (pawns) {
         Square p = popLowest(pawns);
-        const Bitboard ahead = pawnPush[side][p];
+        const Move base = p | PAWN << 15 | sideBits;
         Bitboard captures = pawnAttack[side][p] & them;
-        Bitboard pushes = (single & ahead) | (twice & (side == WHITE ? ahead << 8 : ahead >> 8));
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
-        out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
+        out = putMoves(base, captures, 0, out);
+        const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
+        const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
+        const Bitboard lowSet = side == WHITE ? single : twice, highSet = side == WHITE ? twice : single;
+        out[0] = base | low << 6;
+        out += (lowSet >> low) & 1;
+        out[0] = base | high << 6;
+        out += (highSet >> high) & 1;
     }
     pawns = freePawns & promoRank;
     if (side == WHITE)
