@@ -2,7 +2,7 @@
 
 // The moves when not in check, built once per side so that the side's ranks, shifts and table
 // rows are constants. Every move of an unpinned piece other than the king is legal.
-template <int SIDE> static Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
+template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
     const int side = SIDE, opp = SIDE ^ 1;
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
@@ -71,7 +71,7 @@ template <int SIDE> static Move *genQuietMoves(Bitboard pinned, Square k, Move *
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReach(r, occ);
+        Bitboard reach = rookReachWith<PEXT>(r, occ);
         out = putMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
@@ -96,13 +96,13 @@ template <int SIDE> static Move *genQuietMoves(Bitboard pinned, Square k, Move *
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReach(b, occ);
+        Bitboard reach = bishopReachWith<PEXT>(b, occ);
         out = putMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = queenReach(q, occ);
+        Bitboard reach = rookReachWith<PEXT>(q, occ) | bishopReachWith<PEXT>(q, occ);
         out = putMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, out);
     }
 
@@ -129,7 +129,11 @@ int genMoves(Bitboard checkers, int side, int ply) {
         moveCount[ply] = 0;
         return genEvasions(checkers, ~pinned, side, k, list, moveCount[ply]);
     }
-    Move *end = side == WHITE ? genQuietMoves<WHITE>(pinned, k, list) : genQuietMoves<BLACK>(pinned, k, list);
+    Move *end;
+    if (__builtin_expect(slidersUsePext, 1))
+        end = side == WHITE ? genQuietMoves<WHITE, true>(pinned, k, list) : genQuietMoves<BLACK, true>(pinned, k, list);
+    else
+        end = side == WHITE ? genQuietMoves<WHITE, false>(pinned, k, list) : genQuietMoves<BLACK, false>(pinned, k, list);
     moveCount[ply] = (int)(end - list);
     return 0;
 }
