@@ -1,8 +1,15 @@
 #include "movegen/generator.h"
 
+// A piece's moves, the quiet ones by putQuietsWide when WIDE (CHUNKS: its list's eight-square parts).
+template <bool WIDE, int CHUNKS>
+__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s, Move *out) {
+    if (!WIDE) return putMoves(base, captures, quiets, out);
+    return putQuietsWide<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
+}
+
 // The moves when not in check, built once per side so that the side's ranks, shifts and table
 // rows are constants. Every move of an unpinned piece other than the king is legal.
-template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
+template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
     const int side = SIDE, opp = SIDE ^ 1;
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
@@ -64,7 +71,7 @@ template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, out);
+        out = putPieceMoves<WIDE, 1>(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
@@ -72,7 +79,7 @@ template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReachWith<PEXT>(r, occ);
-        out = putMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, out);
+        out = putPieceMoves<WIDE, 2>(r | ROOK << 15 | sideBits, reach & them, reach & empty, ROOK_LIST, r, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
@@ -97,13 +104,13 @@ template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReachWith<PEXT>(b, occ);
-        out = putMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, out);
+        out = putPieceMoves<WIDE, 2>(b | BISHOP << 15 | sideBits, reach & them, reach & empty, BISHOP_LIST, b, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = rookReachWith<PEXT>(q, occ) | bishopReachWith<PEXT>(q, occ);
-        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, out);
+        out = putPieceMoves<WIDE, 4>(q | QUEEN << 15 | sideBits, reach & them, reach & empty, QUEEN_LIST, q, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -119,6 +126,25 @@ template <int SIDE, bool PEXT> static inline __attribute__((always_inline)) Move
     return out;
 }
 
+// The generator for CPUs with fast PEXT and 256-bit vectors.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARGET_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt"), noinline))
+static bool cpuHasWideStores() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#else
+#define TARGET_WIDE
+static bool cpuHasWideStores() { return false; }
+#endif
+bool wideMoveStores = cpuHasWideStores();
+
+template <int SIDE> TARGET_WIDE static Move *genQuietMovesWide(Bitboard pinned, Square k, Move *out) {
+    out = genQuietMoves<SIDE, true, true>(pinned, k, out);
+    asm volatile("vzeroupper" ::: "xmm0", "xmm1");
+    return out;
+}
+
 int genMoves(Bitboard checkers, int side, int ply) {
     Move *list = moveList[ply];
     const Square k = kingSquare[side];
@@ -130,10 +156,14 @@ int genMoves(Bitboard checkers, int side, int ply) {
         return genEvasions(checkers, ~pinned, side, k, list, moveCount[ply]);
     }
     Move *end;
-    if (__builtin_expect(slidersUsePext, 1))
-        end = side == WHITE ? genQuietMoves<WHITE, true>(pinned, k, list) : genQuietMoves<BLACK, true>(pinned, k, list);
+    if (__builtin_expect(slidersUsePext, 1) && wideMoveStores)
+        end = side == WHITE ? genQuietMovesWide<WHITE>(pinned, k, list) : genQuietMovesWide<BLACK>(pinned, k, list);
+    else if (slidersUsePext)
+        end = side == WHITE ? genQuietMoves<WHITE, true, false>(pinned, k, list)
+                            : genQuietMoves<BLACK, true, false>(pinned, k, list);
     else
-        end = side == WHITE ? genQuietMoves<WHITE, false>(pinned, k, list) : genQuietMoves<BLACK, false>(pinned, k, list);
+        end = side == WHITE ? genQuietMoves<WHITE, false, false>(pinned, k, list)
+                            : genQuietMoves<BLACK, false, false>(pinned, k, list);
     moveCount[ply] = (int)(end - list);
     return 0;
 }
