@@ -7,10 +7,15 @@ __attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard ca
     return putQuietsWide<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
 }
 
-// The moves when not in check, built once per side so that the side's ranks, shifts and table
-// rows are constants. Every move of an unpinned piece other than the king is legal.
-template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) Move *genQuietMoves(Bitboard pinned, Square k, Move *out) {
+// The moves when not in check into row ply, built once per side so that the side's ranks, shifts
+// and table rows are constants, and once per slider layout and way of storing. Pins once per
+// call: every move of an unpinned piece other than the king is then legal.
+template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) int genQuietMoves(int ply) {
     const int side = SIDE, opp = SIDE ^ 1;
+    Move *const list = moveList[ply];
+    Move *out = list;
+    const Square k = kingSquare[side];
+    const Bitboard pinned = pinnedToInline(k, opp);
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
@@ -123,7 +128,8 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
         const Bitboard reach = pinLineReach(x, k, occ, need);
         if (kind & need) out = putMoves(x | kind << 15 | sideBits, reach & them, reach & empty, out);
     }
-    return out;
+    moveCount[ply] = (int)(out - list);
+    return 0;
 }
 
 // The generator for CPUs with fast PEXT and 256-bit vectors.
@@ -139,31 +145,23 @@ static bool cpuHasWideStores() { return false; }
 #endif
 bool wideMoveStores = cpuHasWideStores();
 
-template <int SIDE> TARGET_WIDE static Move *genQuietMovesWide(Bitboard pinned, Square k, Move *out) {
-    out = genQuietMoves<SIDE, true, true>(pinned, k, out);
+template <int SIDE> TARGET_WIDE static int genQuietMovesWide(int ply) {
+    const int result = genQuietMoves<SIDE, true, true>(ply);
     asm volatile("vzeroupper" ::: "xmm0", "xmm1");
-    return out;
+    return result;
+}
+template <int SIDE, bool PEXT> __attribute__((noinline)) static int genQuietMovesNarrow(int ply) {
+    return genQuietMoves<SIDE, PEXT, false>(ply);
 }
 
 int genMoves(Bitboard checkers, int side, int ply) {
-    Move *list = moveList[ply];
-    const Square k = kingSquare[side];
-
-    // Pins once per call, for both generators.
-    const Bitboard pinned = pinnedToInline(k, side ^ 1);
     if (checkers) {
+        const Square k = kingSquare[side];
         moveCount[ply] = 0;
-        return genEvasions(checkers, ~pinned, side, k, list, moveCount[ply]);
+        return genEvasions(checkers, ~pinnedToInline(k, side ^ 1), side, k, moveList[ply], moveCount[ply]);
     }
-    Move *end;
     if (__builtin_expect(slidersUsePext, 1) && wideMoveStores)
-        end = side == WHITE ? genQuietMovesWide<WHITE>(pinned, k, list) : genQuietMovesWide<BLACK>(pinned, k, list);
-    else if (slidersUsePext)
-        end = side == WHITE ? genQuietMoves<WHITE, true, false>(pinned, k, list)
-                            : genQuietMoves<BLACK, true, false>(pinned, k, list);
-    else
-        end = side == WHITE ? genQuietMoves<WHITE, false, false>(pinned, k, list)
-                            : genQuietMoves<BLACK, false, false>(pinned, k, list);
-    moveCount[ply] = (int)(end - list);
-    return 0;
+        return side == WHITE ? genQuietMovesWide<WHITE>(ply) : genQuietMovesWide<BLACK>(ply);
+    if (slidersUsePext) return side == WHITE ? genQuietMovesNarrow<WHITE, true>(ply) : genQuietMovesNarrow<BLACK, true>(ply);
+    return side == WHITE ? genQuietMovesNarrow<WHITE, false>(ply) : genQuietMovesNarrow<BLACK, false>(ply);
 }
