@@ -40,7 +40,9 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
         }
     // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
     // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
-    pawns = freePawns & ~promoRank;
+    // A pawn on its last rank, which analysis positions allow, has no moves and is left out.
+    const Bitboard lastRank = side == WHITE ? 0xFF00000000000000ull : 0xFFull;
+    pawns = freePawns & ~promoRank & ~lastRank;
     while (pawns) {
         Square p = popLowest(pawns);
         const Move base = p | PAWN << 15 | sideBits;
@@ -132,7 +134,8 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     return 0;
 }
 
-// The generator for CPUs with fast PEXT and 256-bit vectors.
+// The generator for CPUs with fast PEXT and 256-bit vectors; the vector registers are cleared on
+// the way out, which the compiler does not know the stores used.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TARGET_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt"), noinline))
 static bool cpuHasWideStores() {
@@ -147,7 +150,9 @@ bool wideMoveStores = cpuHasWideStores();
 
 template <int SIDE> TARGET_WIDE static int genQuietMovesWide(int ply) {
     const int result = genQuietMoves<SIDE, true, true>(ply);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     asm volatile("vzeroupper" ::: "xmm0", "xmm1");
+#endif
     return result;
 }
 template <int SIDE, bool PEXT> __attribute__((noinline)) static int genQuietMovesNarrow(int ply) {

@@ -172,6 +172,10 @@ struct EightMoves {
 };
 template <int CHUNKS>
 __attribute__((always_inline)) inline Move *putQuietsWide(Move base, Bitboard quiets, int kind, Square s, Move *out) {
+#if !defined(__x86_64__) || !(defined(__GNUC__) || defined(__clang__))
+    (void)kind, (void)s;
+    return putMoves(base, 0, quiets, out);
+#else
     uint64_t places;
     asm("pext %2, %1, %0" : "=r"(places) : "r"(quiets), "rm"(quietLists.mask[kind][s]));
     for (int c = 0; c < CHUNKS; c++) {
@@ -192,4 +196,5 @@ __attribute__((always_inline)) inline Move *putQuietsWide(Move base, Bitboard qu
         out += count;
     }
     return out;
+#endif
 }
