@@ -1,6 +1,8 @@
-// countMoves against the length of genMoves' list, node by node over the perft positions' trees.
+// countMoves against the length of genMoves' list, and the forms genMoves is built in against one
+// another, node by node over the perft positions' trees.
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -42,4 +44,45 @@ TEST(CountMoves, AgreesWithTheListAtEveryNodeOfThePerftPositions) {
     }
     EXPECT_GT(fens.size(), 100u);
     EXPECT_GT(nodes, 1000000);
+}
+
+// Appends the list of every node down to depth plies, each closed by a 0.
+static void collectLists(int side, int depth, int ply, std::vector<Move> &all) {
+    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    const std::vector<Move> list(moveList[ply], moveList[ply] + moveCount[ply]);
+    all.insert(all.end(), list.begin(), list.end());
+    all.push_back(0);
+    if (depth == 0) return;
+    for (const Move m : list) {
+        makeMove(m, side);
+        collectLists(side ^ 1, depth - 1, ply + 1, all);
+        unmakeMove(m, side);
+    }
+}
+
+TEST(MoveGenerator, EveryFormListsTheSameMovesAtEveryNodeOfThePerftPositions) {
+    std::set<std::string> fens;
+    for (const char *name : {"perft-dev.epd", "perft-suite.epd"})
+        for (const PerftEntry &e : readPerftFile(std::string(KESTROVA_SOURCE_DIR) + "/tests/data/" + name))
+            fens.insert(e.fen);
+    auto collect = [&] {
+        std::vector<Move> all;
+        for (const std::string &fen : fens) {
+            loadFen(fen.c_str());
+            collectLists(sideToMove, 2, 0, all);
+        }
+        return all;
+    };
+    // The form in use, then the plain stores, then the multiply lookups where PEXT is in use.
+    const bool wide = wideMoveStores, pext = slidersUsePext;
+    const std::vector<Move> inUse = collect();
+    wideMoveStores = false;
+    EXPECT_TRUE(collect() == inUse) << "plain stores";
+    if (pext) {
+        buildMagicTables(false);
+        EXPECT_TRUE(collect() == inUse) << "multiply lookups";
+        buildMagicTables(true);
+    }
+    wideMoveStores = wide;
+    EXPECT_GT(inUse.size(), 1000000u);
 }

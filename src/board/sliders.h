@@ -59,7 +59,18 @@ inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTIO
 inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
 inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
 // The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
-// top bits of their product with the magic.
+// top bits of their product with the magic. magicIndex tests slidersUsePext at each lookup; the
+// With forms take it from a caller that has tested it once (PEXT: its value).
+template <bool PEXT> inline uint64_t magicIndexWith(const SliderMagic &m, Bitboard o) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    if (PEXT) {
+        uint64_t i;
+        asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
+        return i;
+    }
+#endif
+    return ((o & m.mask) * m.magic) >> m.shift;
+}
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     if (__builtin_expect(slidersUsePext, 1)) {
@@ -69,6 +80,12 @@ inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
     }
 #endif
     return ((o & m.mask) * m.magic) >> m.shift;
+}
+template <bool PEXT> inline Bitboard rookReachWith(Square s, Bitboard o) {
+    return rookMagic[s].reach[magicIndexWith<PEXT>(rookMagic[s], o)];
+}
+template <bool PEXT> inline Bitboard bishopReachWith(Square s, Bitboard o) {
+    return bishopMagic[s].reach[magicIndexWith<PEXT>(bishopMagic[s], o)];
 }
 // rankReach | fileReach and diagReach | antiReach.
 inline Bitboard rookReach(Square s, Bitboard o) { return rookMagic[s].reach[magicIndex(rookMagic[s], o)]; }

@@ -1,21 +1,22 @@
 #include "movegen/generator.h"
 
-int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *list, int &count) {
-    const int opp = side ^ 1;
+// Built once per side, the end of the list kept in a register; n receives the number of checkers.
+template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboard movable, Square k, Move *out, int &n) {
+    const int side = SIDE, opp = SIDE ^ 1;
     const Move sideBits = (Move)side << 18;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
-    int n = 0;
+    n = 0;
     for (Bitboard c = checkers; c; c &= c - 1) n++;
 
     // King moves, with the king lifted so that it cannot step back along the checking line.
     sideMask[side] ^= squareBit[k];
     {
         const Bitboard them = sideMask[opp], empty = ~(sideMask[side] | them | squareBit[k]);
-        addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
+        out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
     }
     sideMask[side] ^= squareBit[k];
-    if (n >= 2) return n;
+    if (n >= 2) return out;
 
     const Bitboard own = sideMask[side];
     const Bitboard occ = own | sideMask[opp], empty = ~occ;
@@ -26,8 +27,8 @@ int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *l
     while (capturers) {
         Square v = popLowest(capturers);
         int kind = kindOn(v);
-        if (kind == PAWN && (promoRank & squareBit[v])) addPromotions(v, side, checkers, 0, list, count);
-        else addMoves(v | kind << 15 | sideBits, checkers, 0, list, count);
+        if (kind == PAWN && (promoRank & squareBit[v])) out = putPromotions(v, side, checkers, 0, out);
+        else out = putMoves(v | kind << 15 | sideBits, checkers, 0, out);
     }
 
     // En passant of a checking pawn that has just made its double step.
@@ -36,12 +37,12 @@ int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *l
         Bitboard pawns = movable & own & kindMask[PAWN] & pawnAttack[opp][ep];
         while (pawns) {
             Square p = popLowest(pawns);
-            addMoves(p | PAWN << 15 | sideBits, squareBit[ep], 0, list, count);
+            out = putMoves(p | PAWN << 15 | sideBits, squareBit[ep], 0, out);
         }
     }
 
     // Contact checks and knight checks cannot be blocked.
-    if ((kingReach[k] | knightReach[k]) & checkers) return 1;
+    if ((kingReach[k] | knightReach[k]) & checkers) return out;
 
     Bitboard between;
     if (((k ^ t) & 0x38) == 0) between = rankReach(k, occ) & rankReach(t, occ);
@@ -59,15 +60,23 @@ int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *l
         Bitboard blockers = movable & attackersOf(d, opp);
         while (blockers) {
             Square g = popLowest(blockers);
-            addMoves(g | kindOn(g) << 15 | sideBits, 0, squareBit[d], list, count);
+            *out++ = g | kindOn(g) << 15 | sideBits | d << 6;
         }
         int behind = d + back;
         if (behind >= 0 && behind <= 63 && (ownPawns & squareBit[behind])) {
-            if (promoRank & squareBit[behind]) addPromotions(behind, side, 0, squareBit[d], list, count);
-            else addMoves(behind | PAWN << 15 | sideBits, 0, squareBit[d], list, count);
+            if (promoRank & squareBit[behind]) out = putPromotions(behind, side, 0, squareBit[d], out);
+            else *out++ = behind | PAWN << 15 | sideBits | d << 6;
         }
         if ((doubleRank & squareBit[d]) && !(occ & squareBit[behind]) && (ownPawns & squareBit[behind + back]))
-            addMoves((behind + back) | PAWN << 15 | sideBits, 0, squareBit[d], list, count);
+            *out++ = (behind + back) | PAWN << 15 | sideBits | d << 6;
     }
-    return 1;
+    return out;
+}
+
+int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *list, int &count) {
+    int n;
+    Move *end = side == WHITE ? genEvasionsFor<WHITE>(checkers, movable, k, list + count, n)
+                              : genEvasionsFor<BLACK>(checkers, movable, k, list + count, n);
+    count = (int)(end - list);
+    return n >= 2 ? n : 1;
 }

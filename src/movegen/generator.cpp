@@ -1,24 +1,21 @@
 #include "movegen/generator.h"
 
-// The moves of unpinned pawns on the last rank but one, given the squares a single step reaches.
-static inline void addPawnPromotions(Bitboard pawns, int side, Bitboard them, Bitboard single, Move *list, int &count) {
-    while (pawns) {
-        Square p = popLowest(pawns);
-        addPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], list, count);
-    }
+// A piece's moves, the quiet ones by putQuietsWide when WIDE (CHUNKS: its list's eight-square parts).
+template <bool WIDE, int CHUNKS>
+__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s, Move *out) {
+    if (!WIDE) return putMoves(base, captures, quiets, out);
+    return putQuietsWide<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
 }
 
-int genMoves(Bitboard checkers, int side, int ply) {
-    Move *list = moveList[ply];
-    int &count = moveCount[ply];
-    const int opp = side ^ 1;
+// The moves when not in check into row ply, built once per side so that the side's ranks, shifts
+// and table rows are constants, and once per slider layout and way of storing. Pins once per
+// call: every move of an unpinned piece other than the king is then legal.
+template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) int genQuietMoves(int ply) {
+    const int side = SIDE, opp = SIDE ^ 1;
+    Move *const list = moveList[ply];
+    Move *out = list;
     const Square k = kingSquare[side];
-
-    // Pins once per call: every move of an unpinned piece other than the king is then legal.
-    count = 0;
     const Bitboard pinned = pinnedToInline(k, opp);
-    if (checkers) return genEvasions(checkers, ~pinned, side, k, list, count);
-
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
@@ -27,7 +24,7 @@ int genMoves(Bitboard checkers, int side, int ply) {
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     // King: targets refused when attacked.
-    addTargetMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, list, count, side);
+    out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
@@ -35,17 +32,37 @@ int genMoves(Bitboard checkers, int side, int ply) {
     const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
     const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
     const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
-    if (side == BLACK) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
-    Bitboard pawns = freePawns & ~promoRank;
+    Bitboard pawns = freePawns & promoRank;
+    if (side == BLACK)
+        while (pawns) {
+            Square p = popLowest(pawns);
+            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+        }
+    // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
+    // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
+    // A pawn on its last rank, which analysis positions allow, has no moves and is left out.
+    const Bitboard lastRank = side == WHITE ? 0xFF00000000000000ull : 0xFFull;
+    pawns = freePawns & ~promoRank & ~lastRank;
     while (pawns) {
         Square p = popLowest(pawns);
-        const Bitboard ahead = pawnPush[side][p];
+        const Move base = p | PAWN << 15 | sideBits;
         Bitboard captures = pawnAttack[side][p] & them;
-        Bitboard pushes = (single & ahead) | (twice & (side == WHITE ? ahead << 8 : ahead >> 8));
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
-        addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+        out = putMoves(base, captures, 0, out);
+        const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
+        const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
+        const Bitboard lowSet = side == WHITE ? single : twice, highSet = side == WHITE ? twice : single;
+        out[0] = base | low << 6;
+        out += (lowSet >> low) & 1;
+        out[0] = base | high << 6;
+        out += (highSet >> high) & 1;
     }
-    if (side == WHITE) addPawnPromotions(freePawns & promoRank, side, them, single, list, count);
+    pawns = freePawns & promoRank;
+    if (side == WHITE)
+        while (pawns) {
+            Square p = popLowest(pawns);
+            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+        }
 
     // Pinned pawns move only along the pin line.
     pawns = pinned & kindMask[PAWN];
@@ -53,39 +70,39 @@ int genMoves(Bitboard checkers, int side, int ply) {
         Square p = popLowest(pawns);
         Bitboard captures, pushes;
         pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
-        if (promoRank & squareBit[p]) addPromotions(p, side, captures, pushes, list, count);
-        else addMoves(p | PAWN << 15 | sideBits, captures, pushes, list, count);
+        if (promoRank & squareBit[p]) out = putPromotions(p, side, captures, pushes, out);
+        else out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
     }
 
     // Unpinned knights.
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        addMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, list, count);
+        out = putPieceMoves<WIDE, 1>(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReach(r, occ);
-        addMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, list, count);
+        Bitboard reach = rookReachWith<PEXT>(r, occ);
+        out = putPieceMoves<WIDE, 2>(r | ROOK << 15 | sideBits, reach & them, reach & empty, ROOK_LIST, r, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
             if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
-                addMoves(0x18004, 0, squareBit[6], list, count);
+                *out++ = 0x18004 | 6 << 6;
             if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
-                addMoves(0x18004, 0, squareBit[2], list, count);
+                *out++ = 0x18004 | 2 << 6;
         } else {
             if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
                 !isSquareAttacked(62, side))
-                addMoves(0x5803C, 0, squareBit[62], list, count);
+                *out++ = 0x5803C | 62 << 6;
             if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
                 !isSquareAttacked(58, side))
-                addMoves(0x5803C, 0, squareBit[58], list, count);
+                *out++ = 0x5803C | 58 << 6;
         }
     }
 
@@ -93,14 +110,14 @@ int genMoves(Bitboard checkers, int side, int ply) {
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReach(b, occ);
-        addMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, list, count);
+        Bitboard reach = bishopReachWith<PEXT>(b, occ);
+        out = putPieceMoves<WIDE, 2>(b | BISHOP << 15 | sideBits, reach & them, reach & empty, BISHOP_LIST, b, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = queenReach(q, occ);
-        addMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, list, count);
+        Bitboard reach = rookReachWith<PEXT>(q, occ) | bishopReachWith<PEXT>(q, occ);
+        out = putPieceMoves<WIDE, 4>(q | QUEEN << 15 | sideBits, reach & them, reach & empty, QUEEN_LIST, q, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -111,7 +128,45 @@ int genMoves(Bitboard checkers, int side, int ply) {
         int kind = kindOn(x);
         int need;
         const Bitboard reach = pinLineReach(x, k, occ, need);
-        if (kind & need) addMoves(x | kind << 15 | sideBits, reach & them, reach & empty, list, count);
+        if (kind & need) out = putMoves(x | kind << 15 | sideBits, reach & them, reach & empty, out);
     }
+    moveCount[ply] = (int)(out - list);
     return 0;
+}
+
+// The generator for CPUs with fast PEXT and 256-bit vectors; the vector registers are cleared on
+// the way out, which the compiler does not know the stores used.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TARGET_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt"), noinline))
+static bool cpuHasWideStores() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#else
+#define TARGET_WIDE
+static bool cpuHasWideStores() { return false; }
+#endif
+bool wideMoveStores = cpuHasWideStores();
+
+template <int SIDE> TARGET_WIDE static int genQuietMovesWide(int ply) {
+    const int result = genQuietMoves<SIDE, true, true>(ply);
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    asm volatile("vzeroupper" ::: "xmm0", "xmm1");
+#endif
+    return result;
+}
+template <int SIDE, bool PEXT> __attribute__((noinline)) static int genQuietMovesNarrow(int ply) {
+    return genQuietMoves<SIDE, PEXT, false>(ply);
+}
+
+int genMoves(Bitboard checkers, int side, int ply) {
+    if (checkers) {
+        const Square k = kingSquare[side];
+        moveCount[ply] = 0;
+        return genEvasions(checkers, ~pinnedToInline(k, side ^ 1), side, k, moveList[ply], moveCount[ply]);
+    }
+    if (__builtin_expect(slidersUsePext, 1) && wideMoveStores)
+        return side == WHITE ? genQuietMovesWide<WHITE>(ply) : genQuietMovesWide<BLACK>(ply);
+    if (slidersUsePext) return side == WHITE ? genQuietMovesNarrow<WHITE, true>(ply) : genQuietMovesNarrow<BLACK, true>(ply);
+    return side == WHITE ? genQuietMovesNarrow<WHITE, false>(ply) : genQuietMovesNarrow<BLACK, false>(ply);
 }

@@ -2,6 +2,10 @@
 #pragma once
 #include "movegen/movelist.h"
 
+// Whether genMoves stores quiet moves by putQuietsWide (with the PEXT slider layout only): set
+// at start-up where the CPU has AVX2, BMI2 and POPCNT.
+extern bool wideMoveStores;
+
 // Returns 0 when checkers is empty, else the result of genEvasions (nonzero: in check).
 int genMoves(Bitboard checkers, int side, int ply);
 // The caller sets count to 0. Returns the number of checkers when two or more, else 1.
