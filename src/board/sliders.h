@@ -72,14 +72,7 @@ template <bool PEXT> inline uint64_t magicIndexWith(const SliderMagic &m, Bitboa
     return ((o & m.mask) * m.magic) >> m.shift;
 }
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (__builtin_expect(slidersUsePext, 1)) {
-        uint64_t i;
-        asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
-        return i;
-    }
-#endif
-    return ((o & m.mask) * m.magic) >> m.shift;
+    return __builtin_expect(slidersUsePext, 1) ? magicIndexWith<true>(m, o) : magicIndexWith<false>(m, o);
 }
 template <bool PEXT> inline Bitboard rookReachWith(Square s, Bitboard o) {
     return rookMagic[s].reach[magicIndexWith<PEXT>(rookMagic[s], o)];
