@@ -252,6 +252,20 @@ TEST(MoveGenerator, EnPassantRankTest) {
 const Move UNTOUCHED = 0xFFFFFFFFu;
 
 // One black piece of each kind: pawn f3, queen d5, bishop c6, knight b7, rook a8, king e8; e6 empty.
+// The put functions appending to a row at count.
+static void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count) {
+    count = (int)(putMoves(base, captures, quiets, list + count) - list);
+}
+static void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count, int side) {
+    count = (int)(putKingMoves(base, captures, quiets, list + count, side) - list);
+}
+static void addCaptures(Move base, Bitboard captures, Move *list, int &count) {
+    count = (int)(putMoves(base, captures, 0, list + count) - list);
+}
+static void addPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *list, int &count) {
+    count = (int)(putPromotions(from, side, captures, quiets, list + count) - list);
+}
+
 static void setUpRegistration(Move *list, const char *fen = "r3k3/1n6/2b5/3q4/8/5p2/8/4K3 w - - 0 1") {
     loadFen(fen);
     for (int i = 0; i < MOVE_LIST_SIZE; i++) list[i] = UNTOUCHED;

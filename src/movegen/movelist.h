@@ -1,5 +1,5 @@
 // Move lists, one row per search ply, and the registration functions that turn target sets into
-// Moves. Generators reset a row's count; these functions only append.
+// Moves. Generators store a row's count once they are done; these functions only append.
 #pragma once
 #include "board/attacks.h"
 
@@ -10,75 +10,9 @@ const int MOVE_LIST_SIZE = 256;
 extern Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
 extern int moveCount[MOVE_LIST_PLIES];
 
-// Each function counts in a local: a Move store may alias an int, so count itself would be
-// reloaded after every store.
-inline void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count) {
-    int n = count;
-    while (captures) {
-        Square t = popLowest(captures);
-        list[n++] = base | t << 6 | kindOn(t) << 19;
-    }
-    while (quiets) {
-        Square t = popLowest(quiets);
-        list[n++] = base | t << 6;
-    }
-    count = n;
-}
-
-// The king's moves: the targets attacked by pawns, knights or king go at once, the sliders are
-// then asked about each one left.
-inline void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count, int side) {
-    const Bitboard safe = ~leaperAttacks(side);
-    captures &= safe;
-    quiets &= safe;
-    int n = count;
-    while (captures) {
-        Square t = popLowest(captures);
-        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6 | kindOn(t) << 19;
-    }
-    while (quiets) {
-        Square t = popLowest(quiets);
-        if (!isSquareSliderAttacked(t, side)) list[n++] = base | t << 6;
-    }
-    count = n;
-}
-
-inline void addCaptures(Move base, Bitboard captures, Move *list, int &count) {
-    int n = count;
-    while (captures) {
-        Square t = popLowest(captures);
-        list[n++] = base | t << 6 | kindOn(t) << 19;
-    }
-    count = n;
-}
-
-inline void addPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *list, int &count) {
-    const Move base = from | PAWN << 15 | side << 18;
-    int n = count;
-    while (captures) {
-        Square t = popLowest(captures);
-        Move m = base | t << 6 | kindOn(t) << 19;
-        list[n] = m | QUEEN << 12;
-        list[n + 1] = m | KNIGHT << 12;
-        list[n + 2] = m | ROOK << 12;
-        list[n + 3] = m | BISHOP << 12;
-        n += 4;
-    }
-    while (quiets) {
-        Square t = popLowest(quiets);
-        Move m = base | t << 6;
-        list[n] = m | QUEEN << 12;
-        list[n + 1] = m | KNIGHT << 12;
-        list[n + 2] = m | ROOK << 12;
-        list[n + 3] = m | BISHOP << 12;
-        n += 4;
-    }
-    count = n;
-}
-
-// The same stores by pointer, for the full generator, which keeps the end of its list in a
-// register: each appends at out and returns the new end. The moves of one piece go captures
-// first, then quiet moves, each in square order.
+// Each function appends at out and returns the new end, so that a generator keeps the end of its
+// list in a register. The moves of one piece go captures first, then quiet moves, each in square
+// order.
 inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) {
     while (captures) {
         Square t = popLowest(captures);
@@ -91,6 +25,8 @@ inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) 
     return out;
 }
 
+// The king's moves: the targets attacked by pawns, knights or king go at once, the sliders are
+// then asked about each one left.
 inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
     const Bitboard safe = ~leaperAttacks(side);
     captures &= safe;

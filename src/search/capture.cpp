@@ -135,9 +135,8 @@ static inline __attribute__((always_inline)) bool captureMayCheck(Move move, con
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
     const int opp = side ^ 1;
     const Square k = kingSquare[side];
-    Move *list = moveList[ply];
-    int &count = moveCount[ply];
-    count = 0;
+    Move *const list = moveList[ply];
+    Move *out = list;
     const Bitboard pinned = pinnedToInline(k, opp);
     const Bitboard free = sideMask[side] & ~pinned;
     const Bitboard them = sideMask[opp], occ = occupancy();
@@ -146,7 +145,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const int ep = stateFlags & EP_BITS;
 
-    if (them & kingReach[k]) addTargetMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, list, count, side);
+    if (them & kingReach[k]) out = putKingMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, out, side);
 
     // Only the pawns that take something, may take en passant or stand on the last rank but one
     // list anything.
@@ -155,12 +154,12 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     while (pawns) {
         Square p = popLowest(pawns);
         if (promoRank & squareBit[p]) {
-            addMoves(p | queenPromotion, pawnAttack[side][p] & them, pawnPush[side][p] & ~occ, list, count);
+            out = putMoves(p | queenPromotion, pawnAttack[side][p] & them, pawnPush[side][p] & ~occ, out);
             continue;
         }
         Bitboard targets = pawnAttack[side][p] & them;
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) targets |= squareBit[ep];
-        addMoves(p | PAWN << 15 | sideBits, targets, 0, list, count);
+        out = putMoves(p | PAWN << 15 | sideBits, targets, 0, out);
     }
 
     pawns = pinned & kindMask[PAWN];
@@ -168,30 +167,30 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         Square p = popLowest(pawns);
         Bitboard caps, pushes;
         pinnedPawnTargets(p, k, side, them, ~occ, ep, caps, pushes);
-        if (promoRank & squareBit[p]) addMoves(p | queenPromotion, caps, pushes, list, count);
-        else addCaptures(p | PAWN << 15 | sideBits, caps, list, count);
+        if (promoRank & squareBit[p]) out = putMoves(p | queenPromotion, caps, pushes, out);
+        else out = putMoves(p | PAWN << 15 | sideBits, caps, 0, out);
     }
 
     Bitboard pieces = free & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        addMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, 0, list, count);
+        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, 0, out);
     }
     pieces = free & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        addMoves(b | BISHOP << 15 | sideBits, bishopReach(b, occ) & them, 0, list, count);
+        out = putMoves(b | BISHOP << 15 | sideBits, bishopReach(b, occ) & them, 0, out);
     }
     pieces = free & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        addMoves(r | ROOK << 15 | sideBits, rookReach(r, occ) & them, 0, list, count);
+        out = putMoves(r | ROOK << 15 | sideBits, rookReach(r, occ) & them, 0, out);
     }
     pieces = free & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, occ);
-        addMoves(q | QUEEN << 15 | sideBits, reach & them, 0, list, count);
+        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, 0, out);
     }
 
     pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
@@ -200,8 +199,9 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         const int kind = kindOn(q);
         int need;
         const Bitboard reach = pinLineReach(q, k, occ, need);
-        if (kind & need) addCaptures(q | kind << 15 | sideBits, reach & them, list, count);
+        if (kind & need) out = putMoves(q | kind << 15 | sideBits, reach & them, 0, out);
     }
+    moveCount[ply] = (int)(out - list);
 }
 
 // The move loop of captureSearch, result the node's value so far (its stand pat, or -MATE_VALUE).
