@@ -37,12 +37,8 @@ static constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
 int knightZoneHitsOf(Square knight, Square king) { return knightZoneHits.hits[king][knight]; }
 
 // Makes the compiler load the board's sets again after this point: kept from before, they stay
-// live across the piece loops and are spilled, which costs more than loading them again. The
-// fence also forgets slidersUsePext, so it is restated: PEXT is its value in this copy.
-template <bool PEXT> static inline void reloadBoardSets() {
-    asm volatile("" ::: "memory");
-    if (slidersUsePext != PEXT) __builtin_unreachable();
-}
+// live across the piece loops and are spilled, which costs more than loading them again.
+static inline void reloadBoardSets() { asm volatile("" ::: "memory"); }
 
 // The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
 // adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
@@ -120,7 +116,7 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
-// The terms of side s, PEXT the value of slidersUsePext; evaluate inlines both sides.
+// The terms of side s, its slider lookups in the layout PEXT tells; evaluate inlines both sides.
 template <int s, bool PEXT>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
     const int opp = s ^ 1;
@@ -168,7 +164,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += v;
     }
 
-    reloadBoardSets<PEXT>();
+    reloadBoardSets();
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
     phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
                    4 * bitCount(own & kindMask[QUEEN]);
@@ -184,7 +180,7 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     knights = pinned & kindMask[KNIGHT];
     while (knights) zoneHitCount += knightHits[popLowest(knights)];
 
-    reloadBoardSets<PEXT>();
+    reloadBoardSets();
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
@@ -195,21 +191,21 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     Bitboard pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = queenReach(q, queenOcc);
+        Bitboard reach = rookReachWith<PEXT>(q, queenOcc) | bishopReachWith<PEXT>(q, queenOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReach(b, bishopOcc);
+        Bitboard reach = bishopReachWith<PEXT>(b, bishopOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReach(r, rookOcc);
+        Bitboard reach = rookReachWith<PEXT>(r, rookOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
     }
@@ -220,7 +216,8 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         Square x = popLowest(pieces);
         const int kind = kindOn(x);
         // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
-        const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) | (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
+        const Bitboard reach = (kind & 2 ? rookReachWith<PEXT>(x, pinnedOcc) : 0) |
+                               (kind & 1 ? bishopReachWith<PEXT>(x, pinnedOcc) : 0);
         zoneHitCount += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
@@ -272,7 +269,7 @@ template <bool PEXT> __attribute__((always_inline)) static inline int evaluation
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
     int w = sideTerms<WHITE, PEXT>(cw, pawnTerms);
-    reloadBoardSets<PEXT>();
+    reloadBoardSets();
     int b = sideTerms<BLACK, PEXT>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
@@ -291,8 +288,8 @@ template <bool PEXT> __attribute__((always_inline)) static inline int evaluation
     return w - b;
 }
 
-// Out of line so that the probe's values do not stay live across it. Each slider lookup tests
-// slidersUsePext; one test here picks a copy of the terms built for its value.
+// Out of line so that the probe's values do not stay live across it. One test of slidersUsePext
+// picks the copy of the terms built for its slider layout.
 static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
     return slidersUsePext ? evaluationTerms<true>(e) : evaluationTerms<false>(e);
 }
