@@ -61,11 +61,13 @@ static inline int64_t pickKey(int score, int slot) { return (int64_t)score << 8 
 static_assert(MOVE_LIST_SIZE <= 256, "a slot fits in the low byte of a pick key");
 
 // The first slot from x on holding the highest score, as the largest key (one pass, which
-// vectorises).
-static inline int firstBestSlot(const int64_t *key, int x, int count, bool &allZero) {
+// vectorises). While the history stands at zeroStamp every slot from x on scores 0, so x is
+// taken without a scan; a scan that finds only zeros sets zeroStamp.
+static inline int firstBestSlot(const int64_t *key, int x, int count, uint64_t &zeroStamp) {
+    if (zeroStamp == historyStamp) return x;
     int64_t top = key[x];
     for (int b = x + 1; b < count; b++) top = key[b] > top ? key[b] : top;
-    allZero = top < 256;
+    if (top < 256) zeroStamp = historyStamp;
     return 255 - (int)(top & 255);
 }
 
@@ -229,7 +231,6 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     // While the history stands at zeroStamp, every slot not yet picked scores 0: the picks then go
     // in list order.
     uint64_t zeroStamp = historyStamp - 1;
-    bool allZero;
 
     for (;;) {
         int x = i + 1;
@@ -269,15 +270,9 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 }
                 scoredStamp = historyStamp;
             }
-            int bestSlot;
-            if (zeroStamp == historyStamp) {
-                bestSlot = x;
-            } else if (predictedX == x && predictedStamp == historyStamp) {
-                bestSlot = predictedSlot;
-            } else {
-                bestSlot = firstBestSlot(pick, x, count, allZero);
-                if (allZero) zeroStamp = historyStamp;
-            }
+            const int bestSlot = predictedX == x && predictedStamp == historyStamp
+                                     ? predictedSlot
+                                     : firstBestSlot(pick, x, count, zeroStamp);
             move = list[bestSlot];
             if (bestSlot != x) {
                 list[bestSlot] = list[x];
@@ -289,12 +284,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             if (depth > 1 && x + 1 < count) {
                 predictedX = x + 1;
                 predictedStamp = historyStamp;
-                if (zeroStamp == historyStamp) {
-                    predictedSlot = x + 1;
-                } else {
-                    predictedSlot = firstBestSlot(pick, x + 1, count, allZero);
-                    if (allZero) zeroStamp = historyStamp;
-                }
+                predictedSlot = firstBestSlot(pick, x + 1, count, zeroStamp);
                 const Move next = list[predictedSlot];
                 uint64_t key;
                 int flags;
