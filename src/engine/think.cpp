@@ -77,7 +77,7 @@ int think() {
     if (!fromBook) {
         for (iterDepth = 1; iterDepth <= depthLimit; iterDepth++) {
             scoreDropped = 0;
-            iterScore[iterDepth] = searchNode(checkers, side, iterDepth, 0, -32000, 32000, 1, 0);
+            iterScore[iterDepth] = search({checkers, side, iterDepth});
             elapsed = nowMillis() - searchStart;
             if (stopSearch && pvLength[0] == 0) {
                 iterDepth--;

@@ -4,8 +4,6 @@
 #include "search/search.h"
 #include "search/searchmove.h"
 
-const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
-
 HOT_CLONES int staticExchange(Move move) {
     const int f = moveFrom(move), t = moveTo(move), s0 = moveSide(move);
     int swapList[32];
@@ -67,6 +65,11 @@ HOT_CLONES int staticExchange(Move move) {
         if (swapList[i] > -swapList[i - 1]) swapList[i - 1] = -swapList[i];
     return swapList[0];
 }
+
+// captureOrder as a table: in the selection of the capture search one load is cheaper than the
+// arithmetic.
+static constexpr int captureOrderByKind[8] = {captureOrder(0), captureOrder(1), captureOrder(2), captureOrder(3),
+                                              captureOrder(4), captureOrder(5), captureOrder(6), captureOrder(7)};
 
 // By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
 // than its victim and promotes nothing, the material it wins, the mover's value less the victim's,
@@ -216,7 +219,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
         genEvasions(checkers, ~pinnedToInline(k, opp), side, k, moveList[ply], moveCount[ply]);
-        if (moveCount[ply] == 0) return ply - MATE_VALUE;
+        if (moveCount[ply] == 0) return matedIn(ply);
     } else {
         genCaptures(side, ply);
     }
@@ -230,9 +233,9 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
     const int count = moveCount[ply];
     for (int j = 0; j < count; j++) {
         // Select the most valuable victim among the slots left.
-        int best = j, bestScore = captureOrder[moveCaptured(list[j])];
+        int best = j, bestScore = captureOrderByKind[moveCaptured(list[j])];
         for (int b = j + 1; b < count; b++) {
-            int score = captureOrder[moveCaptured(list[b])];
+            int score = captureOrderByKind[moveCaptured(list[b])];
             if (score > bestScore) best = b, bestScore = score;
         }
         const Move move = list[best];
@@ -271,7 +274,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
             }
         }
     }
-    if (result >= -31999) return result;
+    if (result > -MATE_VALUE) return result;
     return evaluate(side) + balance;
 }
 

@@ -1,0 +1,3 @@
+#include "search/movepick.h"
+
+uint64_t historyStamp;
