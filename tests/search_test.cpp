@@ -493,7 +493,7 @@ TEST_F(SearchNodeTest, BareMinorPiecesDrawWhileTheClockIsLow) {
 
 TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
     loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const int idx = plyCounter & PLY_MASK;
+    const int idx = plyIndex();
     repetitionKeys[idx] = 0x5EED;
     const int viaCapture = captureSearch(0, WHITE, 2, -300, 300);
     clearHashTables();

@@ -102,7 +102,7 @@ void loadBook() {
 }
 
 void pruneBook(Move move) {
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < BOOK_GAMES; g++) {
         int s = bookSide[g];
         if (s > 1) continue;
@@ -113,7 +113,7 @@ void pruneBook(Move move) {
 }
 
 Move chooseBookMove() {
-    const int s = sideToMove, p = plyCounter & PLY_MASK;
+    const int s = sideToMove, p = plyIndex();
     if (bookCount[s] == 0 || p >= BOOK_PLIES) {
         bookActive = 0;
         return 0;

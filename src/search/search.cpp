@@ -115,7 +115,7 @@ __attribute__((always_inline)) static inline int frontierNode(Bitboard checkers,
 // the position after the move).
 __attribute__((always_inline)) static inline bool settledUnmade(Move move, int side, int ply, int balance, int result, int &v) {
     if (balance + materialGain(move) + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
-    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + 1025) & PLY_MASK : plyCounter + 1025;
+    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + PLY_STEP) & PLY_MASK : plyCounter + PLY_STEP;
     if (counter >> 10 < 4 && bitCount(occupancy()) <= 5) return false;
 
     pvLength[ply + 1] = ply + 1;
@@ -171,11 +171,11 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
         if (free > 2) {
             const int r = nullReduction(depth, staticGuess - beta);
             const int savedFlags = stateFlags;
-            plyCounter += 1025;
+            plyCounter += PLY_STEP;
             stateFlags &= CASTLE_BITS;
             const int v = -searchNode(0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
             stateFlags = savedFlags;
-            plyCounter -= 1025;
+            plyCounter -= PLY_STEP;
             if (!stopSearch && v >= beta) {
                 storeValue(valueKey, v, 0);
                 return beta;

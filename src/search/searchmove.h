@@ -4,12 +4,12 @@
 #include "board/makemove.h"
 
 __attribute__((always_inline)) inline void makeSearchMove(Move move, int side) {
-    undoStack[plyCounter & PLY_MASK] = packUndo(move);
+    undoStack[plyIndex()] = packUndo(move);
     toggleMoveWith<true>(move, side);
 }
 
 __attribute__((always_inline)) inline void unmakeSearchMove(Move move, int side) {
-    const UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
+    const UndoWord u = undoStack[plyIndex() - 1];
     toggleMoveWith<true>(move, side);
     restoreUndo(u);
 }
@@ -25,7 +25,7 @@ inline int materialGain(Move move) {
 __attribute__((always_inline)) inline void unmakeSearchMoveToKey(Move move, int side, uint64_t key) {
     toggleMoveWith<false>(move, side);
     positionKey = key;
-    restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
+    restoreUndo(undoStack[plyIndex() - 1]);
 }
 
 // The position key and state flags that makeSearchMove(move, side) would leave, without making
@@ -43,19 +43,16 @@ __attribute__((always_inline)) inline void keysAfterMove(Move move, int side, ui
     }
     switch (mover) {
     case PAWN:
-        if (((from ^ to) & 8) == 0) {
-            flags |= from ^ 0x18;
+        if (isDoubleStep(from, to)) {
+            flags |= passedSquare(from);
         } else if ((to >> 3) == 0 || (to >> 3) == 7) {
             key ^= pieceKey(to, PAWN, side) ^ pieceKey(to, movePromotion(move), side);
         }
         break;
     case KING:
-        flags &= ~(0x140 << side);
-        if (((from ^ to) & 3) == 2) {
-            const int rookFrom = to == 6 ? 7 : to == 2 ? 0 : to == 62 ? 63 : 56;
-            const int rookTo = (from + to) >> 1;
-            key ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
-        }
+        flags &= ~castleRightsOf(side);
+        if (isCastling(from, to))
+            key ^= pieceKey(castlingRookFrom(from, to), ROOK, side) ^ pieceKey(castlingRookTo(from, to), ROOK, side);
         break;
     case ROOK:
         flags &= castleMask[from];
@@ -94,5 +91,5 @@ __attribute__((always_inline)) inline void findCheckSquares(int side, CheckSquar
 __attribute__((always_inline)) inline bool mayGiveCheck(Move move, const CheckSquares &c) {
     const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
     return (squareBit[moveFrom(move)] & c.uncovering) || (squareBit[moveTo(move)] & c.landing[landing]) ||
-           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && ((moveFrom(move) ^ moveTo(move)) & 3) == 2);
+           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && isCastling(moveFrom(move), moveTo(move)));
 }

@@ -102,7 +102,7 @@ static void checkBook(const char *where, int slots = usedSlots) {
                  counted[BLACK]);
     if (!bookActive) return;
     if (setupPly != 0) fuzzFail("%s: book on in a game set up at ply %d", where, setupPly);
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < slots; g++) {
         if (bookSide[g] > 1) continue;
         if (p >= BOOK_PLIES) fuzzFail("%s: game %d still in the book at ply %d", where, g, p);
@@ -123,7 +123,7 @@ static void checkAll(const char *where) {
 static void engineTurn() {
     if (analyzeMode || positionRefused || engineSide != sideToMove) return;
     const int side = sideToMove;
-    const int64_t movesToGo = movesToGoFor(plyCounter & PLY_MASK, movesPerControl);
+    const int64_t movesToGo = movesToGoFor(plyIndex(), movesPerControl);
     if (movesToGo < 2) fuzzFail("%lld moves to go with %d moves per control", (long long)movesToGo, movesPerControl);
     computeLimits(clockCentis, movesToGo, incrementMillis);
     genMoves(checkersOf(kingSquare[side], side), side, 0);
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 fuzzFail("%s: new loaded %d %d book games, start-up %d %d", where, bookCount[WHITE], bookCount[BLACK],
                          freshBookCount[WHITE], freshBookCount[BLACK]);
         } else if (code == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }
