@@ -4,6 +4,7 @@
 #include <cstring>
 #include "board/position.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 
 const char BOOK_FILE[] = "kesbook.pgn";
 
@@ -16,8 +17,6 @@ const int WORD_SIZE = 64;
 
 // Copies the next blank-separated word at text into word (cut to WORD_SIZE - 1 characters);
 // returns the word's full length in the text, 0 when there is none.
-static bool isBlank(char c);
-
 static size_t nextWord(const char *text, char *word) {
     while (isBlank(*text)) text++;
     size_t n = 0;
@@ -27,8 +26,6 @@ static size_t nextWord(const char *text, char *word) {
     word[kept] = 0;
     return n;
 }
-
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Splits like "%s %s"; len1 and len2 are the words' full lengths. Returns the number of words.
 static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t &len2) {

@@ -1,0 +1,5 @@
+// Plain text helpers for the line readers of the book and the protocols.
+#pragma once
+
+// The blanks between the words of a book line or a command: isspace's in the C locale.
+inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
