@@ -9,12 +9,6 @@
 #include "movegen/generator.h"
 #include "support/perft_suite.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool counterTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
 // Compares the two at every node down to depth plies; returns the number of nodes compared.
 static int compareTree(int side, int depth, int ply, const std::string &fen) {
     const Bitboard checkers = checkersOf(kingSquare[side], side);

@@ -11,12 +11,6 @@
 #include "game/notation.h"
 #include "movegen/generator.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool movegenTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
 static Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 static Bitboard squares(const char *names) {

@@ -33,7 +33,6 @@ Bitboard checkersOfSideToMove() { return checkersOf(kingSquare[sideToMove], side
 class SearchFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!squareBit[63]) initAllTables();
         clearHashTables();
         clearSearchTables();
         stopSearch = 0;
@@ -363,7 +362,6 @@ int checkMayGiveCheck(int side, int depth, int ply) {
 } // namespace
 
 TEST(MayGiveCheckTest, NoCheckIsMissed) {
-    if (!squareBit[63]) initAllTables();
     // Castling with the rook's check, en passant uncovering a check, promotions to every kind,
     // discovered checks along ranks, files and diagonals.
     const char *fens[] = {
@@ -380,7 +378,6 @@ TEST(MayGiveCheckTest, NoCheckIsMissed) {
 }
 
 TEST(KeysAfterMoveTest, MatchTheMadeMove) {
-    if (!squareBit[63]) initAllTables();
     // Castling both ways with rights to lose, en passant, promotions with and without capture,
     // captured rooks on their corners.
     const char *fens[] = {

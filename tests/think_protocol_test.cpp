@@ -110,7 +110,6 @@ protected:
     EngineProcess engine;
 
     void SetUp() override {
-        if (!squareBit[63]) initAllTables();
         engine = startEngine(emptyWorkDir());
         ASSERT_TRUE(waitFor(engine, "> ", 20000));
     }
@@ -311,7 +310,6 @@ static std::vector<std::string> timelessGame() {
 }
 
 TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
-    if (!squareBit[63]) initAllTables();
     const std::vector<std::string> first = timelessGame();
     const std::vector<std::string> second = timelessGame();
     EXPECT_GE(first.size(), 14u);  // two thinks of five lines, a move line and a kibitz line each
@@ -341,7 +339,6 @@ static std::string capturedThink(int &result) {
 }
 
 TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
-    if (!squareBit[63]) initAllTables();
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     const std::string dir = workDirWithBook("[White \"Kestrova\"]\n1.d4 d5 2.c4 *\n");
