@@ -35,12 +35,7 @@ protected:
     void SetUp() override {
         clearHashTables();
         clearSearchTables();
-        stopSearch = 0;
-        nodeCount = qNodeCount = 0;
-        evalCount = 0;
-        iterDepth = 0;
-        iterScore[0] = 0;
-        scoreDropped = 0;
+        resetSearchState();
         searchStart = nowMillis();
         softLimit = hardLimit = 1ull << 40;
     }

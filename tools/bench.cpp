@@ -5,8 +5,6 @@
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench-positions.epd below the current directory, else the file beside this source.
-#include <fcntl.h>
-#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +17,6 @@
 #include "engine/clock.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
-#include "engine/think.h"
 #include "eval/eval.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
@@ -61,35 +58,18 @@ static bool readPositions(const std::string &path, std::vector<std::string> &fen
     return true;
 }
 
-// The search looks for waiting input every 65536 nodes and stops when it finds any; end of input
-// counts as waiting, so /dev/null would cut every think short. Standard input becomes the read
-// end of a pipe whose write end stays open and unused: never readable, never at its end.
-static bool quietStandardInput() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    if (dup2(fds[0], 0) < 0) return false;
-    close(fds[0]);
-    // fds[1] is kept open for the whole run on purpose.
-    return true;
-}
+// A bench think has no clock and no input to look at: nothing stops it before its depth.
+static void keepSearching() {}
 
-// think() prints "move ..." (and a result line when the game ends): that goes to /dev/null, the
-// report to a copy of the original standard output.
-static FILE *reportStream() {
-    fflush(stdout);
-    const int copy = dup(1);
-    const int null = open("/dev/null", O_WRONLY);
-    if (copy < 0 || null < 0) return nullptr;
-    dup2(null, 1);
-    close(null);
-    return fdopen(copy, "w");
-}
+// The move a think chose is only reported by the bench, not played: no output, no game.
+static int keepMove(Move, bool, int, uint64_t) { return 0; }
 
 // The same start for every position: empty tables, no killers, history or principal variation,
 // no clock, no book, no output of the search, the engine to move and the fixed depth.
-static void resetSearchState(int depth) {
+static void startPosition(int depth) {
     clearHashTables();
     clearSearchTables();
+    resetSearchState();
     clockCentis = 99999999;
     movesPerControl = 0;
     incrementMillis = 0;
@@ -115,17 +95,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "kestrova-bench: no positions in %s\n", path.c_str());
         return 2;
     }
-    if (!quietStandardInput()) {
-        perror("kestrova-bench: pipe");
-        return 2;
-    }
-    FILE *report = reportStream();
-    if (!report) {
-        perror("kestrova-bench: output");
-        return 2;
-    }
-
+    FILE *report = stdout;
     initAllTables();
+    pollHook = keepSearching;
+    reportMove = keepMove;
     uint64_t total = 0;
     double seconds = 0;  // spent in think() only, not in the resets between positions
     for (size_t i = 0; i < fens.size(); i++) {
@@ -140,11 +113,10 @@ int main(int argc, char **argv) {
             fprintf(stderr, "kestrova-bench: position %zu has no legal move: %s\n", i + 1, fen);
             return 2;
         }
-        resetSearchState(depth);
+        startPosition(depth);
         const auto start = std::chrono::steady_clock::now();
         think();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        fflush(stdout);
         const uint64_t nodes = nodeCount + qNodeCount;
         total += nodes;
         char move[6];
@@ -155,6 +127,5 @@ int main(int argc, char **argv) {
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
     fprintf(report, "time %.2f s, depth %d, %zu positions\n", seconds, depth, fens.size());
-    fclose(report);
     return 0;
 }

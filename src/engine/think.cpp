@@ -24,6 +24,7 @@ void newGame() {
     loadBook();
     engineSide = BLACK;
     maxDepth = 32;
+    resetSearchState();
 }
 
 int think() {
@@ -34,12 +35,7 @@ int think() {
     int depthLimit = maxDepth;
     if (depthLimit > 63) depthLimit = 63;
     if (depthLimit < 1) depthLimit = 1;
-    iterScore[0] = 0;
-    iterDepth = 0;
-    stopSearch = 0;
-    evalCount = 0;
-    nodeCount = 0;
-    qNodeCount = 0;
+    resetSearchState();
 
     // A side without legal moves: announce it, play nothing, stop playing.
     const int inCheck = genMoves(checkers, side, 0);

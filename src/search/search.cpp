@@ -31,6 +31,16 @@ void clearSearchTables() {
     memset(pvLength, 0, sizeof pvLength);
 }
 
+void resetSearchState() {
+    stopSearch = 0;
+    nodeCount = 0;
+    qNodeCount = 0;
+    evalCount = 0;
+    iterDepth = 0;
+    iterScore[0] = 0;
+    scoreDropped = 0;
+}
+
 Move legalPvMove(int side, int i) {
     genMoves(checkersOf(kingSquare[side], side), side, 0);
     const Move m = pvMoves[0][i];

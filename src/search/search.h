@@ -52,6 +52,9 @@ extern int rootMoveCount;
 
 // Empties the killers, the history and the principal variation (the hash tables stay).
 void clearSearchTables();
+// The state every think starts from: no stop, the node and evaluation counters at 0, no iteration
+// yet (the tables stay). think, newGame, the bench and the tests start from it.
+void resetSearchState();
 int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
 
 // A search of the current position from outside the tree. As it stands, a root node (ply 0, the
