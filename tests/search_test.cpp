@@ -175,10 +175,10 @@ TEST_F(HashTableTest, ASecondSearchFindsTheFirstOnesEntries) {
 
 // ---- Static exchange ----
 
-TEST_F(StaticExchangeTest, ExchangeBalances) {
+TEST_F(StaticExchangeTest, LosingExchanges) {
     struct Case {
         const char *fen, *from, *to;
-        int mover, captured, expected;
+        int mover, captured, expected;  // the exchange's balance for white
         const char *what;
     } cases[] = {
         {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3", "e5", KNIGHT, PAWN, 100 - 290, "pawn defended by a pawn"},
@@ -201,7 +201,7 @@ TEST_F(StaticExchangeTest, ExchangeBalances) {
     for (const Case &c : cases) {
         loadFen(c.fen);
         const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-        EXPECT_EQ(staticExchange(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected) << c.what;
+        EXPECT_EQ(exchangeLoses(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected < 0) << c.what;
         EXPECT_EQ(sideMask[WHITE], white) << c.what;
         EXPECT_EQ(sideMask[BLACK], black) << c.what;
     }

@@ -74,7 +74,6 @@ struct SearchCall {
 };
 int search(const SearchCall &call);
 int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta);
-int staticExchange(Move move);
 // pvMoves[0][i] when it is a legal move of side in the current position, else 0.
 Move legalPvMove(int side, int i);
 // Drops from row 0 the moves that rootMoves leaves out, keeping the order of the rest.
