@@ -1,5 +1,4 @@
 #include "movegen/movelist.h"
 
-Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
-extern constexpr QuietLists quietLists{};
+Move moveList[MOVE_LIST_PLIES][MOVE_LIST_SIZE];
 int moveCount[MOVE_LIST_PLIES];

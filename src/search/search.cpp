@@ -156,7 +156,7 @@ __attribute__((always_inline)) static inline int childNode(Bitboard checkers, in
     return searchNode(checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
-HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
     const int idx = plyCounter & PLY_MASK;
