@@ -1,7 +1,8 @@
 // The instruction-set level this copy of the library is built for, from KESTROVA_LEVEL (set by the
 // build, one copy per level; the program picks one at start-up, see src/dispatch.cpp):
 //   0 any CPU (non-x86 builds), 1 x86-64 baseline, 2 x86-64-v2 (POPCNT), 3 x86-64-v3 (BMI2, AVX2).
-// Each level's code lies in a namespace of its own, so that several levels link into one program.
+// Each level's code lies in a namespace of its own (every file of src/ opens it), so that several
+// levels link into one program and no inline function of one level stands in for another's.
 // Below this header the code sees only the constants, never the CPU.
 #pragma once
 
@@ -11,12 +12,16 @@
 
 #if KESTROVA_LEVEL == 3
 #define KESTROVA_NAMESPACE kestrova_v3
+#define KESTROVA_LEVEL_NAME "v3"
 #elif KESTROVA_LEVEL == 2
 #define KESTROVA_NAMESPACE kestrova_v2
+#define KESTROVA_LEVEL_NAME "v2"
 #elif KESTROVA_LEVEL == 1
 #define KESTROVA_NAMESPACE kestrova_baseline
+#define KESTROVA_LEVEL_NAME "baseline"
 #else
 #define KESTROVA_NAMESPACE kestrova_generic
+#define KESTROVA_LEVEL_NAME "generic"
 #endif
 
 #if KESTROVA_LEVEL >= 2 && !defined(__POPCNT__)

@@ -1,5 +1,7 @@
 #include "board/sliders.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 Bitboard sliderTable[65536];
 Bitboard diagMask[64];
 Bitboard antiMask[64];
@@ -138,3 +140,5 @@ void buildSliderTables() {
     buildSliderSection(ANTI_SECTION, walkAnti, antiIndex);
     buildMagics(bishopMagic, BISHOP_MAGICS, buildMagics(rookMagic, ROOK_MAGICS, 0, true), false);
 }
+
+}  // namespace KESTROVA_NAMESPACE

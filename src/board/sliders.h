@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int SECOND_HALF = 0x8000;
 const int RANK_SECTION = 0x0000;
 const int FILE_SECTION = 0x2000;
@@ -82,3 +84,5 @@ inline Bitboard diagSecond(Square s, Bitboard o) {
 inline Bitboard antiSecond(Square s, Bitboard o) {
     return sliderTable[SECOND_HALF + ANTI_SECTION + (s << 7) + antiIndex(o, s)];
 }
+
+}  // namespace KESTROVA_NAMESPACE

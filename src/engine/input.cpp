@@ -9,6 +9,8 @@
 #include "game/gamemove.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 char pendingLine[LINE_SIZE];
 uint64_t pendingLineAt;
 int inputReady;
@@ -65,3 +67,5 @@ void pollInput() {
     if (inputHook) inputHook();
     else stopSearch = 1;
 }
+
+}  // namespace KESTROVA_NAMESPACE

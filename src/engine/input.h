@@ -4,6 +4,9 @@
 // what waiting input means during a search is the front end's inputHook.
 #pragma once
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 const int LINE_SIZE = 256;
 const int LINE_MAX_CHARS = 254;
@@ -31,3 +34,5 @@ void readLineOrQuit(char *buf);
 int inputPending();
 // The search's check every 65536 nodes: the time limits, then waiting input.
 void pollInput();
+
+}  // namespace KESTROVA_NAMESPACE

@@ -2,6 +2,8 @@
 #include "board/attacks.h"
 #include "board/position.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int evalCount;
 
 
@@ -292,3 +294,5 @@ int evaluate(int side) {
         white = computeEvaluation(e);
     return side == WHITE ? white : -white;
 }
+
+}  // namespace KESTROVA_NAMESPACE

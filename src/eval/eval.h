@@ -3,6 +3,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 extern int evalCount;
 
 // Recent evaluations by positionKey, each with its board (64 bytes, one cache line).
@@ -21,3 +23,5 @@ int evalSide(int s, int &phaseWeight);
 // The squares next to the king that a knight attacks.
 int knightZoneHitsOf(Square knight, Square king);
 int evaluate(int side);
+
+}  // namespace KESTROVA_NAMESPACE

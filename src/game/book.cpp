@@ -5,6 +5,8 @@
 #include "board/position.h"
 #include "game/gamemove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const char BOOK_FILE[] = "kesbook.pgn";
 
 Move bookMoves[BOOK_GAMES][BOOK_PLIES];
@@ -126,3 +128,5 @@ Move chooseBookMove() {
     bookActive = 0;
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

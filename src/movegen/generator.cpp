@@ -1,5 +1,7 @@
 #include "movegen/generator.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
 // and table rows are constants. Pins once per call: every move of an unpinned piece other than
 // the king is then legal.
@@ -135,3 +137,5 @@ int genMoves(Bitboard checkers, int side, int ply) {
     }
     return side == WHITE ? genQuietMoves<WHITE>(ply) : genQuietMoves<BLACK>(ply);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -2,6 +2,8 @@
 #pragma once
 #include "movegen/movelist.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // Returns 0 when checkers is empty, else the result of genEvasions (nonzero: in check).
 int genMoves(Bitboard checkers, int side, int ply);
 // The caller sets count to 0. Returns the number of checkers when two or more, else 1.
@@ -35,3 +37,5 @@ inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitbo
     if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
     captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
 }
+
+}  // namespace KESTROVA_NAMESPACE

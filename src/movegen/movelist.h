@@ -3,6 +3,8 @@
 #pragma once
 #include "board/attacks.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int MOVE_LIST_PLIES = 64;
 const int MOVE_LIST_SIZE = 256;
 
@@ -64,3 +66,5 @@ inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard qu
     }
     return out;
 }
+
+}  // namespace KESTROVA_NAMESPACE

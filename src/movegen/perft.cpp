@@ -2,6 +2,8 @@
 #include "board/makemove.h"
 #include "movegen/generator.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // The generators read only the pieces, kingSquare and stateFlags: the moves change nothing else.
 uint64_t perftNodes(int side, int depth, int ply) {
     genMoves(checkersOf(kingSquare[side], side), side, ply);
@@ -18,3 +20,5 @@ uint64_t perftNodes(int side, int depth, int ply) {
     }
     return nodes;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #include "search/search.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
 
 int staticExchange(Move move) {
@@ -302,3 +304,5 @@ int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
     }
     return captureMoves(side, ply, alpha, beta, result);
 }
+
+}  // namespace KESTROVA_NAMESPACE

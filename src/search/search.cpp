@@ -6,6 +6,8 @@
 #include "search/hashtable.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
 Move pvMoves[64][64];
@@ -390,3 +392,5 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     }
     return result;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -20,6 +20,8 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int positionOutcome;
 int uciQuit;
 uint64_t goNodeCap;
@@ -602,3 +604,5 @@ int uciMain() {
     }
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE
