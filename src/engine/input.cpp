@@ -1,9 +1,18 @@
 #include "engine/input.h"
-#include <poll.h>
-#include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include "engine/clock.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
@@ -11,55 +20,141 @@
 
 char pendingLine[LINE_SIZE];
 uint64_t pendingLineAt;
-int inputReady;
-int inputHandle;
-int inputIsPipe;
 int outputLineOpen;
 void (*inputHook)();
+
+// The bytes read and not yet taken. The reader waits while the queue holds QUEUE_CAP bytes, so a
+// stream without line ends cannot fill the memory; a full queue counts as a waiting line.
+static const size_t QUEUE_CAP = 1 << 18;
+static std::mutex queueMutex;
+static std::condition_variable queueChanged;
+static std::string queueBytes;
+static size_t queueLineEnds;
+static bool queueEnded;
+// Whether a whole line (or the end) waits: what the search's poll reads without the lock.
+static std::atomic<bool> lineWaiting{false};
+
+static void updateWaiting() { lineWaiting.store(queueEnded || queueLineEnds > 0 || queueBytes.size() >= QUEUE_CAP); }
 
 void closeOpenLine() {
     if (outputLineOpen) putchar('\n');
     outputLineOpen = 0;
 }
 
-int readInputLine(char *buf) {
-    int n = 0;
-    while (n < LINE_MAX_CHARS) {
-        char c;
-        ssize_t got = read(0, &c, 1);
+void addInput(const char *bytes, size_t n) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    if (queueEnded && queueBytes.empty()) queueEnded = false;
+    queueBytes.append(bytes, n);
+    for (size_t k = 0; k < n; k++) queueLineEnds += bytes[k] == '\n';
+    updateWaiting();
+    queueChanged.notify_all();
+}
+
+void endInput() {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    queueEnded = true;
+    updateWaiting();
+    queueChanged.notify_all();
+}
+
+static int readStandardInput(char *buf, int size) {
+#ifdef _WIN32
+    return _read(0, buf, (unsigned)size);
+#else
+    return (int)read(0, buf, (size_t)size);
+#endif
+}
+
+static void readerLoop() {
+    char buf[4096];
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(queueMutex);
+            queueChanged.wait(lock, [] { return queueBytes.size() < QUEUE_CAP; });
+        }
+        const int got = readStandardInput(buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        buf[n++] = c;
-        if (c == '\n') break;
+        addInput(buf, (size_t)got);
     }
-    buf[n] = 0;
-    return n == 0 ? -1 : n;
+    endInput();
+}
+
+void startInputReader() {
+    static std::once_flag started;
+    std::call_once(started, [] {
+#ifdef _WIN32
+        // The bytes as sent, as on Linux: no line-end translation, and ^Z is no end of input.
+        _setmode(0, _O_BINARY);
+#endif
+        std::thread(readerLoop).detach();
+    });
+}
+
+// Moves the first n bytes of the queue into buf (with a terminating zero when keep is set).
+static void takeBytes(char *buf, size_t n, bool keep) {
+    if (keep) {
+        memcpy(buf, queueBytes.data(), n);
+        buf[n] = 0;
+    }
+    for (size_t k = 0; k < n; k++) queueLineEnds -= queueBytes[k] == '\n';
+    queueBytes.erase(0, n);
+    updateWaiting();
+    queueChanged.notify_all();
+}
+
+int readInputLine(char *buf) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    size_t n = 0;
+    queueChanged.wait(lock, [&n] {
+        const size_t limit = queueBytes.size() < (size_t)LINE_MAX_CHARS ? queueBytes.size() : LINE_MAX_CHARS;
+        const void *end = memchr(queueBytes.data(), '\n', limit);
+        n = end ? (const char *)end - queueBytes.data() + 1 : limit;
+        return end || limit == (size_t)LINE_MAX_CHARS || queueEnded;
+    });
+    takeBytes(buf, n, true);
+    return n == 0 ? -1 : (int)n;
+}
+
+int readWholeLine(char *buf, int size) {
+    std::unique_lock<std::mutex> lock(queueMutex);
+    bool tooLong = false;
+    for (;;) {
+        queueChanged.wait(lock, [] { return queueLineEnds > 0 || queueEnded || queueBytes.size() >= (size_t)QUEUE_CAP; });
+        const void *end = memchr(queueBytes.data(), '\n', queueBytes.size());
+        if (end || queueEnded) break;
+        // A full queue without a line end: the line is too long to keep, its start goes.
+        tooLong = true;
+        takeBytes(buf, queueBytes.size(), false);
+    }
+    const void *end = memchr(queueBytes.data(), '\n', queueBytes.size());
+    const size_t length = end ? (const char *)end - queueBytes.data() : queueBytes.size();
+    if (!end && length == 0 && !tooLong) {
+        buf[0] = 0;
+        return -1;
+    }
+    tooLong = tooLong || length >= (size_t)size;
+    if (tooLong) takeBytes(buf, length, false);
+    else takeBytes(buf, length, true);
+    if (end) takeBytes(buf, 1, false);
+    if (tooLong) {
+        buf[0] = 0;
+        return -2;
+    }
+    return (int)length;
 }
 
 void readLineOrQuit(char *buf) {
     if (readInputLine(buf) < 0) strcpy(buf, "quit\n");
 }
 
-int inputPending() {
-    struct pollfd p;
-    p.fd = inputHandle;
-    p.events = POLLIN;
-    p.revents = 0;
-    int r = poll(&p, 1, 0);
-    if (r < 0) return errno == EINTR ? 0 : 1;
-    return r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ? 1 : 0;
-}
+int inputPending() { return lineWaiting.load(std::memory_order_relaxed) ? 1 : 0; }
 
 void pollInput() {
     const uint64_t elapsed = nowMillis() - searchStart;
     if (!pondering && !analyzeMode && !infiniteSearch) {
         if (elapsed > hardLimit) stopSearch = 1;
         else if (elapsed > softLimit && !scoreDropped) stopSearch = 1;
-    }
-    if (!inputReady) {
-        inputReady = 1;
-        inputHandle = 0;
-        inputIsPipe = isatty(0) ? 0 : 1;
     }
     if (!inputPending()) return;
     if (inputHook) inputHook();

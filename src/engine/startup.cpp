@@ -30,7 +30,9 @@ void startEngine(int argc, char **argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
+#ifdef SIGPIPE
     signal(SIGPIPE, SIG_IGN);
+#endif
 
     initBoardTables();
     clearHashTables();
@@ -43,6 +45,7 @@ void startEngine(int argc, char **argv) {
     buildEvalTables();
     pollHook = pollInput;
     pendingLine[0] = 0;
+    startInputReader();
 }
 
 bool firstLineIsUci() {
