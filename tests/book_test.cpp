@@ -546,8 +546,8 @@ TEST(BookProtocol, SetboardSwitchesTheBookOff) {
 // program finds the book next to it.
 TEST(BookProtocol, WorkingDirectoryFirstThenBesideTheProgram) {
     const std::string programDir = workDirWithBook("[White \"Kestrova\"]\n[Black \"Guest\"]\n1.a4 a5 *\n");
-    const std::string program = programDir + "/" + std::filesystem::path(KESTROVA_BINARY).filename().string();
-    std::filesystem::copy_file(KESTROVA_BINARY, program);
+    const std::string program = programDir + "/" + std::filesystem::path(engineBinary()).filename().string();
+    std::filesystem::copy_file(engineBinary(), program);
     struct Case {
         std::string workDir, move;
     } cases[] = {

@@ -6,7 +6,11 @@
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench-positions.epd below the current directory, else the file beside this source.
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,24 +65,17 @@ static bool readPositions(const std::string &path, std::vector<std::string> &fen
     return true;
 }
 
-// The search looks for waiting input every 65536 nodes and stops when it finds any; end of input
-// counts as waiting, so /dev/null would cut every think short. Standard input becomes the read
-// end of a pipe whose write end stays open and unused: never readable, never at its end.
-static bool quietStandardInput() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    if (dup2(fds[0], 0) < 0) return false;
-    close(fds[0]);
-    // fds[1] is kept open for the whole run on purpose.
-    return true;
-}
-
-// think() prints "move ..." (and a result line when the game ends): that goes to /dev/null, the
-// report to a copy of the original standard output.
+// think() prints "move ..." (and a result line when the game ends): that goes to the null device,
+// the report to a copy of the original standard output. (No poll hook is installed: the searches
+// never look at standard input.)
 static FILE *reportStream() {
     fflush(stdout);
     const int copy = dup(1);
+#ifdef _WIN32
+    const int null = open("NUL", O_WRONLY);
+#else
     const int null = open("/dev/null", O_WRONLY);
+#endif
     if (copy < 0 || null < 0) return nullptr;
     dup2(null, 1);
     close(null);
@@ -113,10 +110,6 @@ int main(int argc, char **argv) {
     std::vector<std::string> fens;
     if (!readPositions(path, fens) || fens.empty()) {
         fprintf(stderr, "kestrova-bench: no positions in %s\n", path.c_str());
-        return 2;
-    }
-    if (!quietStandardInput()) {
-        perror("kestrova-bench: pipe");
         return 2;
     }
     FILE *report = reportStream();

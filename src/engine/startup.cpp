@@ -58,6 +58,7 @@ static void findProgramFolder(const char *argv0) {
 void startEngine(int argc, char **argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
+    setvbuf(stderr, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
 #ifdef SIGPIPE
     signal(SIGPIPE, SIG_IGN);
