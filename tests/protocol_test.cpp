@@ -40,7 +40,7 @@ void takeStderr(EngineProcess &e) {
             e.errFromEngine = -1;
             return;
         }
-        e.err.append(buf, n);
+        appendOutput(e.err, buf, n);
     }
 }
 

@@ -10,7 +10,11 @@
 // then share between the copies (see board/level.h).
 #include <fcntl.h>
 #include <sys/time.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,24 +82,17 @@ static double nowSeconds() {
     return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
-// The search looks for waiting input every 65536 nodes and stops when it finds any; end of input
-// counts as waiting, so /dev/null would cut every think short. Standard input becomes the read
-// end of a pipe whose write end stays open and unused: never readable, never at its end.
-static bool quietStandardInput() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    if (dup2(fds[0], 0) < 0) return false;
-    close(fds[0]);
-    // fds[1] is kept open for the whole run on purpose.
-    return true;
-}
-
-// think() prints "move ..." (and a result line when the game ends): that goes to /dev/null, the
-// report to a copy of the original standard output.
+// think() prints "move ..." (and a result line when the game ends): that goes to the null device,
+// the report to a copy of the original standard output. (No poll hook is installed: the searches
+// never look at standard input.)
 static FILE *reportStream() {
     fflush(stdout);
     const int copy = dup(1);
+#ifdef _WIN32
+    const int null = open("NUL", O_WRONLY);
+#else
     const int null = open("/dev/null", O_WRONLY);
+#endif
     if (copy < 0 || null < 0) return nullptr;
     dup2(null, 1);
     close(null);
@@ -132,10 +129,6 @@ int programMain(int argc, char **argv) {
     const int positions = readPositions(path);
     if (positions <= 0) {
         fprintf(stderr, "kestrova-bench: no positions (or more than %d) in %s\n", MAX_POSITIONS, path);
-        return 2;
-    }
-    if (!quietStandardInput()) {
-        perror("kestrova-bench: pipe");
         return 2;
     }
     FILE *report = reportStream();

@@ -2,10 +2,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+#endif
 #include "board/position.h"
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/think.h"
+#include "game/book.h"
 #include "game/gamemove.h"
 #include "search/hashtable.h"
 #include "search/search.h"
@@ -28,12 +36,37 @@ static void applyOptions(int argc, char **argv) {
     }
 }
 
+// The folder of the running program, where a release archive keeps its book.
+static void findProgramFolder(const char *argv0) {
+    char path[FOLDER_SIZE] = "";
+#ifdef _WIN32
+    (void)argv0;
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    if (n == 0 || n >= sizeof path) path[0] = 0;
+#else
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n > 0) path[n] = 0;
+    else if (!argv0 || !strchr(argv0, '/') || !realpath(argv0, path)) path[0] = 0;
+#endif
+    char *cut = nullptr;
+    for (char *c = path; *c; c++)
+        if (*c == '/' || *c == '\\') cut = c;
+    if (!cut) return;
+    // The separator stays: "/" and "C:\\" are folders, "" and "C:" are not.
+    cut[1] = 0;
+    memcpy(programFolder, path, strlen(path) + 1);
+}
+
 void startEngine(int argc, char **argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
     setvbuf(stdin, nullptr, _IONBF, 0);
+    setvbuf(stderr, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
+#ifdef SIGPIPE
     signal(SIGPIPE, SIG_IGN);
+#endif
 
+    findProgramFolder(argc > 0 ? argv[0] : nullptr);
     initBoardTables();
     clearHashTables();
     newGame();
@@ -45,6 +78,7 @@ void startEngine(int argc, char **argv) {
     buildEvalTables();
     pollHook = pollInput;
     pendingLine[0] = 0;
+    startInputReader();
 }
 
 bool firstLineIsUci() {

@@ -8,6 +8,10 @@ inline namespace KESTROVA_NAMESPACE {
 const int BOOK_GAMES = 1024;
 const int BOOK_PLIES = 32;
 extern const char BOOK_FILE[];
+const int FOLDER_SIZE = 4096;
+// The program's own folder (set at start-up, empty when unknown). BOOK_FILE is looked for in the
+// working directory, then in the installed book folder, then in this folder.
+extern char programFolder[FOLDER_SIZE];
 
 extern Move bookMoves[BOOK_GAMES][BOOK_PLIES];
 extern int bookSide[BOOK_GAMES];

@@ -1,5 +1,4 @@
 #include "uci/uci.h"
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,30 +75,6 @@ static int splitWords(char *line, char **words) {
         if (!*c) return n;
         *c++ = 0;
     }
-}
-
-// Reads one line of standard input without its line end. Returns its length, -1 at end of input
-// with nothing read, or -2 for a line too long to keep (it is read to its end and dropped).
-static int readUciLine(char *buf) {
-    int n = 0;
-    bool any = false, tooLong = false;
-    for (;;) {
-        char c;
-        ssize_t got = read(0, &c, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        any = true;
-        if (c == '\n') break;
-        if (n < UCI_LINE_SIZE - 1) buf[n++] = c;
-        else tooLong = true;
-    }
-    buf[n] = 0;
-    if (!any) return -1;
-    if (tooLong) {
-        buf[0] = 0;
-        return -2;
-    }
-    return n;
 }
 
 static void infoString(const char *format, const char *text = "", int a = 0, int b = 0) {
@@ -193,7 +168,7 @@ static void inputDuringSearch() {
         stopSearch = 1;
         return;
     }
-    const int n = readUciLine(line);
+    const int n = readWholeLine(line, UCI_LINE_SIZE);
     if (n == -1) {
         uciQuit = 1;
         stopSearch = 1;
@@ -593,7 +568,7 @@ int uciMain() {
             strcpy(line, pendingCommand);
             commandPending = false;
         } else {
-            const int n = readUciLine(line);
+            const int n = readWholeLine(line, UCI_LINE_SIZE);
             if (n == -1) break;
             if (n == -2) {
                 sayLineTooLong();
