@@ -27,7 +27,10 @@ static void applyOptions(int argc, char **argv) {
 }
 
 void startEngine(int argc, char **argv) {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    // Whole lines leave in one write: the output is buffered, and flushed after each line the
+    // search prints and before each read of input (line buffering is full buffering on Windows).
+    static char outputBuffer[1 << 16];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     setvbuf(stdin, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
     signal(SIGPIPE, SIG_IGN);
@@ -43,6 +46,7 @@ void startEngine(int argc, char **argv) {
     buildEvalTables();
     pollHook = pollInput;
     pendingLine[0] = 0;
+    fflush(stdout);
 }
 
 bool firstLineIsUci() {

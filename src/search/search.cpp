@@ -22,6 +22,8 @@ uint64_t nodeLimit;
 void (*pollHook)();
 Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
+Move currentRootMove;
+int rootMovesBegun;
 // Counts the raises of historyScore, so that a node knows when its move scores are stale.
 static uint64_t historyStamp;
 
@@ -206,6 +208,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
         pendingMove = legalPvMove(side, 0);
         if (rootMoveCount && !isRootMove(pendingMove)) pendingMove = 0;
         skipMove = 0;
+        rootMovesBegun = 0;
     } else {
         Move m = probeMove(fullKey);
         if (!m && depth > 3) {
@@ -294,8 +297,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
                 const bool quiet = !moveCaptured(next) && !movePromotion(next);
                 const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
                 if (nextDepth > 0) {
-                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
-                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & MOVE_INDEX_MASK]);
+                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & valueIndexMask]);
+                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & moveIndexMask]);
                 }
             }
             if (skipMove && move == skipMove) {
@@ -311,6 +314,10 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             firstSearch = false;
         } else {
             const uint64_t key = positionKey;
+            if (ply == 0) {
+                currentRootMove = move;
+                rootMovesBegun++;
+            }
             makeSearchMove(move, side);
             // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
             // give check, which extends instead).
@@ -321,8 +328,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             // while its checkers are found; the capture search needs only the evaluation entry.
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
-                __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & valueIndexMask]);
+                __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else {
                 prefetchEvaluation(positionKey);
             }
@@ -336,8 +343,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             bool reduced = false;
             if (childCheckers) {
                 extension = 1;
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
-                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & valueIndexMask]);
+                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else if (reducible) {
                 extension = -1;
                 reduced = true;
