@@ -391,7 +391,7 @@ const GameCase GAME_CASES[] = {
       {"Kf8"}}},
     {"refused set-up positions refuse moves until a position is accepted",
      {{"sd 1"},
-      {"setboard nonsense", "tellusererror Illegal position\n"},
+      {"setboard nonsense", "tellusererror Illegal position: nonsense\n"},
       {"go"},
       {"e2e4", "", "Illegal move: e2e4\n\n"},
       {"O-O", "", "Illegal move: Kg1\n"},
@@ -399,14 +399,14 @@ const GameCase GAME_CASES[] = {
       {"undo"},
       {"remove"},
       {"force"},
-      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position\n"},
-      {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position\n"},
-      {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position\n"},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+      {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\n"},
+      {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/3KK3 w - - 0 1\n"},
       {"setboard", "tellusererror Illegal position\n"},
       {"e4", "", "Illegal move: e4\n\n"},
       {std::string("setboard ") + START_POSITION},
       {"e4"},
-      {"setboard x", "tellusererror Illegal position\n"},
+      {"setboard x", "tellusererror Illegal position: x\n"},
       {"e5", "", "Illegal move: e5\n\n"},
       {"new"},
       {"force"},
@@ -430,7 +430,7 @@ TEST(Protocol, GameRecords) {
 TEST(Protocol, UnplayableFenArgumentRefusesMoves) {
     EngineProcess e = startQuiet({"-sd", "2", "not a position"});
     Reply r = replyTo(e, nullptr);
-    EXPECT_EQ(r.out, "\ntellusererror Illegal position\n");
+    EXPECT_EQ(r.out, "\ntellusererror Illegal position: not a position\n");
     r = replyTo(e, "go");
     EXPECT_EQ(r.out, "");
     r = replyTo(e, "e2e4");

@@ -437,10 +437,11 @@ TEST(UciProtocol, InfiniteAndPonderKeepTheirBestmoveUntilStopOrPonderhit) {
 
 // After ponderhit the clock counts from the ponderhit: a ponder search longer than the whole
 // hard limit still gets its think.
-TEST(UciProtocol, PonderhitStartsTheClock) {
+TEST(UciProtocol, PonderhitCountsTheTimePondered) {
     EngineProcess e = startUci(emptyWorkDir());
     sendLine(e, std::string("position fen ") + MIDDLEGAME);
-    // With 10 s: a soft limit of about 0.3 s and a hard limit of 2 s.
+    // With 10 s: a soft limit of about 0.3 s and a hard limit of 2 s, both used up by the 2.5 s of
+    // pondering: the bestmove follows the ponderhit at once.
     sendLine(e, "go ponder wtime 10000 btime 10000");
     drain(e, 2500);
     EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
@@ -448,13 +449,11 @@ TEST(UciProtocol, PonderhitStartsTheClock) {
     sendLine(e, "ponderhit");
     const std::string out = await(e, "bestmove", 5000);
     const long long took = nowMs() - hit;
-    EXPECT_GE(took, 100);
-    EXPECT_LT(took, 3000);
-    // The last iteration ended after the ponderhit and counts its time from it. (Earlier lines
-    // may still come from the ponder search: the ponderhit is read only at the next input check.)
+    EXPECT_LT(took, 400);
+    // The search's time counts from the go ponder.
     std::vector<Iteration> its = infoLines(out);
     ASSERT_FALSE(its.empty());
-    EXPECT_LT(its.back().time, 2500) << its.back();
+    EXPECT_GE(its.back().time, 2400) << its.back();
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

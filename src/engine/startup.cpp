@@ -30,7 +30,7 @@ static void applyOptions(int argc, char **argv) {
     if (argc > 3) {
         if (!setUpPosition(argv[3])) {
             closeOpenLine();
-            puts("tellusererror Illegal position");
+            printf("tellusererror Illegal position: %.200s\n", argv[3]);
         }
         engineSide = -1;
     }

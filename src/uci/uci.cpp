@@ -233,9 +233,9 @@ void uciSearchLine(char *line) {
         goWaits = false;
     } else if (strcmp(word, "ponderhit") == 0) {
         if (goPonder) {
-            // The ponder search goes on as the timed search, its time counted from now.
+            // The ponder search goes on as the timed search. Its limits came from the clock of the
+            // go ponder and count from its start, as over xboard: the time pondered is used up.
             pondering = 0;
-            searchStart = nowMillis();
             goPonder = false;
             goWaits = goInfinite;
         }

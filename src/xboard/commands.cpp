@@ -109,9 +109,12 @@ int handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "setboard", 8)) {
-        if (!setUpPosition(argumentAt(line, 9))) {
+        const char *fen = argumentAt(line, 9);
+        if (!setUpPosition(fen)) {
+            // The refused FEN goes with the message: GUIs know their own probes by it.
+            const int length = (int)strcspn(fen, "\r\n");
             closeOpenLine();
-            puts("tellusererror Illegal position");
+            printf("tellusererror Illegal position%s%.*s\n", length ? ": " : "", length, fen);
         }
         return CMD_HANDLED;
     }
