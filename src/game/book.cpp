@@ -6,7 +6,14 @@
 #include "game/gamemove.h"
 #include "game/text.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const char BOOK_FILE[] = "kesbook.pgn";
+// Where the book is installed (the build names it; none when built without it).
+#ifndef KESTROVA_BOOK_DIR
+#define KESTROVA_BOOK_DIR ""
+#endif
+char programFolder[FOLDER_SIZE];
 
 Move bookMoves[BOOK_GAMES][BOOK_PLIES];
 int bookSide[BOOK_GAMES];
@@ -69,11 +76,24 @@ static void readBookGame(const char *line, int g) {
     if (k == 0) bookSide[g] = 2;
 }
 
+static FILE *openBook() {
+    FILE *file = fopen(BOOK_FILE, "r");
+    const char *const folders[] = {KESTROVA_BOOK_DIR, programFolder};
+    for (const char *folder : folders) {
+        if (file || !*folder) continue;
+        char path[FOLDER_SIZE + sizeof BOOK_FILE + 1];
+        const char last = folder[strlen(folder) - 1];
+        snprintf(path, sizeof path, "%s%s%s", folder, last == '/' || last == '\\' ? "" : "/", BOOK_FILE);
+        file = fopen(path, "r");
+    }
+    return file;
+}
+
 void loadBook() {
     // The book's games are played from the initial position, which also ends a refused one.
     positionRefused = 0;
     bookActive = 0;
-    FILE *file = fopen(BOOK_FILE, "r");
+    FILE *file = openBook();
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
     if (file) {
@@ -123,3 +143,5 @@ Move chooseBookMove() {
     bookActive = 0;
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

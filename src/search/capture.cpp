@@ -4,6 +4,8 @@
 #include "search/search.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // captureOrder as a table: in the selection of the capture search one load is cheaper than the
 // arithmetic.
 static constexpr int captureOrderByKind[8] = {captureOrder(0), captureOrder(1), captureOrder(2), captureOrder(3),
@@ -19,7 +21,7 @@ static inline __attribute__((always_inline)) bool captureMayCheck(Move move, con
 }
 
 // Captures and queen promotions of a side not in check, into row ply.
-// Inlined into its one caller, so that it is compiled for each of the caller's target clones.
+// Inlined into its one caller.
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
     const int opp = side ^ 1;
     const Square k = kingSquare[side];
@@ -163,15 +165,15 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
     return evaluate(side) + balance;
 }
 
-static HOT_CLONES __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
+static __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
     return moveLoop(false, 0, side, ply, alpha, beta, result);
 }
 
-static HOT_CLONES __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
+static __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
     return moveLoop(true, checkers, side, ply, alpha, beta, -MATE_VALUE);
 }
 
-HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
     const int balance = side == WHITE ? material : -material;
     if (ply == MAX_PLY) return evaluate(side) + balance;
     // In check: no stand pat.
@@ -190,3 +192,5 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
     }
     return captureMoves(side, ply, alpha, beta, result);
 }
+
+}  // namespace KESTROVA_NAMESPACE

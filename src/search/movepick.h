@@ -8,6 +8,8 @@
 #include "search/search.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // Counts the raises of historyScore, so that a picker knows when its scores are stale.
 extern uint64_t historyStamp;
 
@@ -122,8 +124,8 @@ __attribute__((always_inline)) inline void predictPick(MovePicker &p, int x) {
     const bool quiet = !moveCaptured(next) && !movePromotion(next);
     const int nextDepth = p.predictedX > 3 && p.depth > 2 && !p.pvNode && quiet ? p.depth - 2 : p.depth - 1;
     if (nextDepth > 0) {
-        __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
-        __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & MOVE_INDEX_MASK]);
+        __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & valueIndexMask]);
+        __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & moveIndexMask]);
     }
 }
 
@@ -167,3 +169,5 @@ __attribute__((always_inline)) inline Move nextMove(MovePicker &p) {
         if (move != p.skip) return move;
     }
 }
+
+}  // namespace KESTROVA_NAMESPACE

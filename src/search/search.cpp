@@ -7,6 +7,8 @@
 #include "search/movepick.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
 Move pvMoves[64][64];
@@ -23,6 +25,8 @@ uint64_t nodeLimit;
 void (*pollHook)();
 Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
+Move currentRootMove;
+int rootMovesBegun;
 
 void clearSearchTables() {
     memset(killerMove, 0, sizeof killerMove);
@@ -148,7 +152,7 @@ __attribute__((always_inline)) static inline int childNode(Bitboard checkers, in
     return searchNode(checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
-HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
     const int idx = plyIndex();
@@ -199,6 +203,7 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     if (ply == 0) {
         first = legalPvMove(side, 0);
         if (rootMoveCount && !isRootMove(first)) first = 0;
+        rootMovesBegun = 0;
     } else {
         first = probeMove(fullKey);
         if (!first && depth > 3) {
@@ -229,14 +234,18 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             // unless it is in check) while its checkers are found; the capture search needs only
             // the evaluation entry.
             const uint64_t key = positionKey;
+            if (ply == 0) {
+                currentRootMove = move;
+                rootMovesBegun++;
+            }
             makeSearchMove(move, side);
             const bool reducible =
                 x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
                 !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
-                __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & valueIndexMask]);
+                __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else {
                 prefetchEvaluation(positionKey);
             }
@@ -251,8 +260,8 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
             bool reduced = false;
             if (childCheckers) {
                 extension = 1;
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
-                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & valueIndexMask]);
+                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else if (reducible) {
                 extension = -1;
                 reduced = true;
@@ -318,3 +327,5 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
 int search(const SearchCall &call) {
     return searchNode(call.checkers, call.side, call.depth, call.ply, call.alpha, call.beta, call.pvNode, call.nullAllowed);
 }
+
+}  // namespace KESTROVA_NAMESPACE

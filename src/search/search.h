@@ -7,6 +7,8 @@
 #include "board/tables.h"
 #include "movegen/movelist.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int MATE_VALUE = 32000;
 const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
@@ -49,6 +51,10 @@ extern void (*pollHook)();
 // The root moves the search may choose from, in any order (rootMoveCount 0: every legal move).
 extern Move rootMoves[MOVE_LIST_SIZE];
 extern int rootMoveCount;
+// The root move being searched and how many root moves this root search has begun (the first
+// move, the last principal variation's, is counted again where the list reaches it).
+extern Move currentRootMove;
+extern int rootMovesBegun;
 
 // Empties the killers, the history and the principal variation (the hash tables stay).
 void clearSearchTables();
@@ -80,3 +86,5 @@ Move legalPvMove(int side, int i);
 void keepRootMoves();
 // The null-move reduction for a depth and a margin of the static guess over beta.
 int nullReduction(int depth, int margin);
+
+}  // namespace KESTROVA_NAMESPACE

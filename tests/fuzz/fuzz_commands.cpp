@@ -1,8 +1,8 @@
-// Fuzzes whole command streams: the input is cut into lines as the engine's reader cuts standard
-// input, and each line goes through handleCommand and tryUserMove with the main loop's handling of
-// "new", "remove" and game results. The engine's own turn is played without a search: the book
-// move when the book has one, else the first legal move. After every line the Board and the book
-// must be sound; after the stream the engine must still answer a command and a move.
+// Fuzzes whole command streams: the input is cut into lines by the engine's own line reader, and
+// each line goes through handleCommand and tryUserMove with the main loop's handling of "new",
+// "remove" and game results. The engine's own turn is played without a search: the book move
+// when the book has one, else the first legal move. After every line the Board and the book must
+// be sound; after the stream the engine must still answer a command and a move.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
@@ -196,18 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     maxDepth = 32;
     checkAll("at start");
 
-    size_t pos = 0;
-    while (pos < size) {
+    // The stream goes through the engine's line reader, fed as its reader thread feeds it.
+    addInput((const char *)data, size);
+    endInput();
+    for (;;) {
         engineTurn();
-        // One line as readInputLine reads it: bytes up to a line end or LINE_MAX_CHARS of them.
         char line[LINE_SIZE];
-        int n = 0;
-        while (pos < size && n < LINE_MAX_CHARS) {
-            const char c = (char)data[pos++];
-            line[n++] = c;
-            if (c == '\n') break;
-        }
-        line[n] = 0;
+        if (readInputLine(line) < 0) break;
         char where[LINE_SIZE + 16];
         snprintf(where, sizeof where, "after line \"%.*s\"", (int)strcspn(line, "\n"), line);
 
@@ -237,6 +232,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzzFail("%s: unexpected code %d", where, code);
         }
         checkAll(where);
+    }
+    // What follows a "quit" is never read; the next input starts a stream of its own.
+    char rest[LINE_SIZE];
+    while (readInputLine(rest) >= 0) {
     }
     checkStillAnswers();
     return 0;
