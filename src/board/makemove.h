@@ -12,6 +12,17 @@ inline int moveMover(Move m) { return (m >> 15) & 7; }
 inline int moveSide(Move m) { return (m >> 18) & 1; }
 inline int moveCaptured(Move m) { return (m >> 19) & 7; }
 
+// The move word: from square (bits 0-5), target (6-11), promotion kind (12-14), mover kind (15-17),
+// side (18), captured kind (19-21; EP_CAPTURE for en passant). Named encodeMove because makeMove
+// is the making of a move on the board.
+constexpr Move encodeMove(int from, int to, int mover, int side, int captured = NO_PIECE, int promotion = NO_PIECE) {
+    return (Move)(from | to << 6 | promotion << 12 | mover << 15 | side << 18 | captured << 19);
+}
+// The parts a generator adds to a base word encodeMove(from, 0, mover, side).
+constexpr Move targetBits(int to) { return (Move)to << 6; }
+constexpr Move capturedBits(int captured) { return (Move)captured << 19; }
+constexpr Move promotionBits(int promotion) { return (Move)promotion << 12; }
+
 void toggleMove(Move move, int side);
 
 // A king move of two files is castling; its rook goes from the corner beyond the king's target

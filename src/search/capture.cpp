@@ -30,12 +30,12 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard pinned = pinnedToInline(k, opp);
     const Bitboard free = sideMask[side] & ~pinned;
     const Bitboard them = sideMask[opp], occ = occupancy();
-    const Move sideBits = (Move)side << 18;
-    const Move queenPromotion = QUEEN << 12 | PAWN << 15 | sideBits;
+    // With its from square or-ed in, a queen promotion of side.
+    const Move queenPromotion = encodeMove(0, 0, PAWN, side, NO_PIECE, QUEEN);
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const int ep = stateFlags & EP_BITS;
 
-    if (them & kingReach[k]) out = putKingMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, out, side);
+    if (them & kingReach[k]) out = putKingMoves(encodeMove(k, 0, KING, side), them & kingReach[k], 0, out, side);
 
     // Only the pawns that take something, may take en passant or stand on the last rank but one
     // list anything.
@@ -49,7 +49,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         }
         Bitboard targets = pawnAttack[side][p] & them;
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) targets |= squareBit[ep];
-        out = putMoves(p | PAWN << 15 | sideBits, targets, 0, out);
+        out = putMoves(encodeMove(p, 0, PAWN, side), targets, 0, out);
     }
 
     pawns = pinned & kindMask[PAWN];
@@ -58,29 +58,29 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         Bitboard caps, pushes;
         pinnedPawnTargets(p, k, side, them, ~occ, ep, caps, pushes);
         if (promoRank & squareBit[p]) out = putMoves(p | queenPromotion, caps, pushes, out);
-        else out = putMoves(p | PAWN << 15 | sideBits, caps, 0, out);
+        else out = putMoves(encodeMove(p, 0, PAWN, side), caps, 0, out);
     }
 
     Bitboard pieces = free & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, 0, out);
+        out = putMoves(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, 0, out);
     }
     pieces = free & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        out = putMoves(b | BISHOP << 15 | sideBits, bishopReach(b, occ) & them, 0, out);
+        out = putMoves(encodeMove(b, 0, BISHOP, side), bishopReach(b, occ) & them, 0, out);
     }
     pieces = free & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        out = putMoves(r | ROOK << 15 | sideBits, rookReach(r, occ) & them, 0, out);
+        out = putMoves(encodeMove(r, 0, ROOK, side), rookReach(r, occ) & them, 0, out);
     }
     pieces = free & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, occ);
-        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, 0, out);
+        out = putMoves(encodeMove(q, 0, QUEEN, side), reach & them, 0, out);
     }
 
     pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
@@ -89,7 +89,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         const int kind = kindOn(q);
         int need;
         const Bitboard reach = pinLineReach(q, k, occ, need);
-        if (kind & need) out = putMoves(q | kind << 15 | sideBits, reach & them, 0, out);
+        if (kind & need) out = putMoves(encodeMove(q, 0, kind, side), reach & them, 0, out);
     }
     moveCount[ply] = (int)(out - list);
 }
