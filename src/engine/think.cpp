@@ -122,7 +122,7 @@ int think() {
     for (int i = 0; wantedLines > 1 && i < allowedCount; i++) allowed[i] = moveList[0][i];
     pvLineCount = 0;
 
-    setThinkLimits(plyCounter & PLY_MASK);
+    setThinkLimits(plyIndex());
     searchStart = nowMillis();
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;

@@ -142,7 +142,7 @@ int xboardMain() {
             newGame();
             if (analyzeMode) engineSide = sideToMove;
         } else if (lastCode == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }
