@@ -1,6 +1,6 @@
 // The alpha-beta search: principal variation, killers and history, and the capture search at
 // its leaves. The tables here are per ply; playGameMove ages the killers and clears the history.
-// The per-search state below is cleared by the thinking driver before each search; the search
+// The per-search state below starts afresh in resetSearchState, before each think; the search
 // learns of time and input only through pollHook.
 #pragma once
 #include <cstdint>
