@@ -156,13 +156,16 @@ int think() {
             }
             if (pvLength[0] > 0) {
                 keepLine(0, iterScore[iterDepth]);
-                pvLineCount = 1;
                 if (wantedLines > 1) {
+                    // The other lines start from those of the iteration before (pvLineCount of
+                    // them); the time check keeps line 0's verdict on a dropped score.
                     const int dropped = scoreDropped;
                     pvLineCount = searchMoreLines(checkers, side, allowed, allowedCount, wantedLines);
                     scoreDropped = dropped;
                     iterScore[iterDepth] = pvLines[0].score;
                     elapsed = nowMillis() - searchStart;
+                } else {
+                    pvLineCount = 1;
                 }
                 if (postMode && reportIteration)
                     for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);

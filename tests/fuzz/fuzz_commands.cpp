@@ -11,6 +11,7 @@
 #include "engine/input.h"
 #include "engine/clock.h"
 #include "engine/think.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "game/gamemove.h"
 #include "fuzz_board_check.h"
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     initAllTables();
     silenceEngineOutput();
     initialSettings = currentSettings();
+    // Larger tables are refused as if they could not be allocated.
+    hashMibLimit = 64;
     if (!enterTempDir("commands")) abort();
     FILE *book = fopen(BOOK_FILE, "w");
     if (!book) abort();
@@ -179,6 +182,8 @@ static void checkStillAnswers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A fresh start, as the program starts.
     restoreSettings(initialSettings);
+    multiPv = 1;
+    resizeHashTables(DEFAULT_HASH_MIB);
     pendingLine[0] = 0;
     pondering = 0;
     ponderMove = 0;
