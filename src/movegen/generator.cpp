@@ -72,7 +72,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putMoves(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, out);
+        out = putPieceMoves<1>(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
@@ -80,7 +80,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
-        out = putMoves(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, out);
+        out = putPieceMoves<2>(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
@@ -105,13 +105,13 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, occ);
-        out = putMoves(encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, out);
+        out = putPieceMoves<2>(encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, BISHOP_LIST, b, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = rookReach(q, occ) | bishopReach(q, occ);
-        out = putMoves(encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, out);
+        out = putPieceMoves<4>(encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, QUEEN_LIST, q, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and

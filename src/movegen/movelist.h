@@ -9,7 +9,8 @@ inline namespace KESTROVA_NAMESPACE {
 const int MOVE_LIST_PLIES = 64;
 const int MOVE_LIST_SIZE = 256;
 
-extern Move moveList[MOVE_LIST_PLIES][MOVE_LIST_SIZE];
+// One row more than the plies: room for the spare stores of putQuiets past the last row.
+extern Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
 extern int moveCount[MOVE_LIST_PLIES];
 
 // Each function appends at out and returns the new end, so that a generator keeps the end of its
@@ -66,6 +67,69 @@ inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard qu
         out += 4;
     }
     return out;
+}
+
+// A piece's quiet moves, in square order like putMoves'. Where the level has PEXT and AVX2 they
+// go eight at a time without a loop over the targets: the targets' places in the list of squares
+// the piece reaches on the empty board are gathered by PEXT, then, eight places at a time, their
+// square numbers, which are widened to eight moves and stored at once (the stores past the last
+// move stay within the row's bound or the spare row). CHUNKS: the list's eight-square parts.
+enum ReachListKind { KNIGHT_LIST, BISHOP_LIST, ROOK_LIST, QUEEN_LIST };
+#if KESTROVA_LEVEL == 3
+struct ReachLists {
+    Bitboard mask[4][64];
+    uint64_t squares[4][64][4];
+    uint64_t bytes[256];  // the bytes of the eight-bit set i, all ones each
+    constexpr ReachLists() : mask(), squares(), bytes() {
+        for (int i = 0; i < 256; i++)
+            for (int b = 0; b < 8; b++)
+                if (i >> b & 1) bytes[i] |= 0xFFull << (8 * b);
+        for (int kind = 0; kind < 4; kind++)
+            for (int s = 0; s < 64; s++) {
+                int n = 0;
+                for (int t = 0; t < 64; t++) {
+                    const int df = (t & 7) - (s & 7), dr = (t >> 3) - (s >> 3);
+                    const int af = df < 0 ? -df : df, ar = dr < 0 ? -dr : dr;
+                    const bool straight = t != s && (!df || !dr), diagonal = t != s && af == ar;
+                    const bool reached = kind == KNIGHT_LIST   ? (af == 1 && ar == 2) || (af == 2 && ar == 1)
+                                         : kind == BISHOP_LIST ? diagonal
+                                         : kind == ROOK_LIST   ? straight
+                                                               : straight || diagonal;
+                    if (!reached) continue;
+                    mask[kind][s] |= 1ull << t;
+                    squares[kind][s][n / 8] |= (uint64_t)t << (n % 8 * 8);
+                    n++;
+                }
+            }
+    }
+};
+extern const ReachLists reachLists;
+#endif
+
+template <int CHUNKS>
+__attribute__((always_inline)) inline Move *putQuiets(Move base, Bitboard quiets, int list, Square s, Move *out) {
+#if KESTROVA_LEVEL == 3
+    const uint64_t places = _pext_u64(quiets, reachLists.mask[list][s]);
+    const __m256i baseWords = _mm256_set1_epi32((int)base);
+    for (int c = 0; c < CHUNKS; c++) {
+        const uint64_t chunk = (places >> (8 * c)) & 0xFF;
+        const uint64_t squares = _pext_u64(reachLists.squares[list][s][c], reachLists.bytes[chunk]);
+        const __m256i targets = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)squares));
+        _mm256_storeu_si256((__m256i *)out, _mm256_or_si256(_mm256_slli_epi32(targets, 6), baseWords));
+        out += __builtin_popcountll(chunk);
+    }
+    return out;
+#else
+    (void)list, (void)s;
+    return putMoves(base, 0, quiets, out);
+#endif
+}
+
+// A knight's, bishop's, rook's or queen's moves: captures first, then quiet moves.
+template <int CHUNKS>
+__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s,
+                                                          Move *out) {
+    return putQuiets<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
 }
 
 }  // namespace KESTROVA_NAMESPACE
