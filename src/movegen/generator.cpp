@@ -34,15 +34,24 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         }
     // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
     // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
-    // A pawn on its last rank, which analysis positions allow, has no moves and is left out.
+    // A pawn on its last rank, which analysis positions allow, has no moves and is left out, as
+    // are pawns that can neither push nor take. The pawns that take, en passant included (its
+    // rank test made once for each of the two pawns that may), are found as a set.
     const Bitboard lastRank = side == WHITE ? 0xFF00000000000000ull : 0xFFull;
-    pawns = freePawns & ~promoRank & ~lastRank;
+    const Bitboard plainPawns = freePawns & ~promoRank & ~lastRank;
+    Bitboard epTakers = 0;
+    if (ep)
+        for (Bitboard t = plainPawns & pawnAttack[opp][ep]; t; t &= t - 1)
+            if (!epExposesKing(lowestSquare(t), ep, side, k)) epTakers |= t & (0 - t);
+    const Bitboard takers = (plainPawns & pawnSetAttacks(them, opp)) | epTakers;
+    pawns = plainPawns & (takers | (side == WHITE ? single >> 8 : single << 8));
     while (pawns) {
         Square p = popLowest(pawns);
         const Move base = encodeMove(p, 0, PAWN, side);
-        Bitboard captures = pawnAttack[side][p] & them;
-        if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
-        out = putMoves(base, captures, 0, out);
+        if (takers & squareBit[p]) {
+            const Bitboard captures = pawnAttack[side][p] & (them | (epTakers & squareBit[p] ? squareBit[ep] : 0));
+            out = putMoves(base, captures, 0, out);
+        }
         const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
         const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
         const Bitboard lowSet = side == WHITE ? single : twice, highSet = side == WHITE ? twice : single;
