@@ -17,8 +17,9 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     const int ep = stateFlags & EP_BITS;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
-    // King: targets refused when attacked.
-    out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, out, side);
+    // King: targets refused when attacked. The leapers' attacks serve castling too.
+    const Bitboard leapers = leaperAttacks(side);
+    out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, leapers, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
@@ -93,18 +94,18 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
-            if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
-                !isSquareAttacked(6, side))
+            if (r == 7 && (stateFlags & CASTLE_WK) && !((occ | leapers) & 0x60ull) && !isSquareSliderAttacked(5, side) &&
+                !isSquareSliderAttacked(6, side))
                 *out++ = encodeMove(4, 6, KING, WHITE);
-            if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
-                !isSquareAttacked(2, side))
+            if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !(leapers & 0x0Cull) &&
+                !isSquareSliderAttacked(3, side) && !isSquareSliderAttacked(2, side))
                 *out++ = encodeMove(4, 2, KING, WHITE);
         } else {
-            if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
-                !isSquareAttacked(62, side))
+            if (r == 63 && (stateFlags & CASTLE_BK) && !((occ | leapers) & 0x6000000000000000ull) &&
+                !isSquareSliderAttacked(61, side) && !isSquareSliderAttacked(62, side))
                 *out++ = encodeMove(60, 62, KING, BLACK);
-            if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
-                !isSquareAttacked(58, side))
+            if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) &&
+                !(leapers & 0x0C00000000000000ull) && !isSquareSliderAttacked(59, side) && !isSquareSliderAttacked(58, side))
                 *out++ = encodeMove(60, 58, KING, BLACK);
         }
     }

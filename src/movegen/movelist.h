@@ -28,12 +28,11 @@ inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) 
     return out;
 }
 
-// The king's moves: the targets attacked by pawns, knights or king go at once, the sliders are
-// then asked about each one left.
-inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
-    const Bitboard safe = ~leaperAttacks(side);
-    captures &= safe;
-    quiets &= safe;
+// The king's moves: the targets in leapers (leaperAttacks(side)) go at once, the sliders are then
+// asked about each one left.
+inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Bitboard leapers, Move *out, int side) {
+    captures &= ~leapers;
+    quiets &= ~leapers;
     while (captures) {
         Square t = popLowest(captures);
         if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t) | capturedBits(kindOn(t));
@@ -43,6 +42,9 @@ inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *o
         if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t);
     }
     return out;
+}
+inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
+    return putKingMoves(base, captures, quiets, leaperAttacks(side), out, side);
 }
 
 // Promotions: queen, knight, rook, bishop for each target.
