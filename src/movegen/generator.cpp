@@ -2,6 +2,54 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
+#if KESTROVA_LEVEL == 3
+// The whole ranks on which b has a square, and b with the lowest square of each rank taken out
+// (both by byte lanes, without a loop over the ranks).
+static inline Bitboard wholeRanks(Bitboard b) {
+    const Bitboard high = (((b & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | b) & 0x8080808080808080ull;
+    return (high >> 7) * 0xFF;
+}
+static inline Bitboard lowBitsCleared(Bitboard b) {
+    return b & (((b | 0x8080808080808080ull) - 0x0101010101010101ull) ^ (~b & 0x8080808080808080ull));
+}
+
+// The pushes of a side's pawns on one rank, two places per pawn in the order the generator stores
+// them (White: single step, double step; Black: double step, single step). Built by the compiler.
+struct PawnPushWords {
+    alignas(32) Move word[2][8][16];
+    constexpr PawnPushWords() : word() {
+        for (int side = 0; side < 2; side++)
+            for (int s = 0; s < 64; s++) {
+                const int one = (side == WHITE ? s + 8 : s - 8) & 63, two = (side == WHITE ? s + 16 : s - 16) & 63;
+                word[side][s >> 3][2 * (s & 7)] = encodeMove(s, side == WHITE ? one : two, PAWN, side);
+                word[side][s >> 3][2 * (s & 7) + 1] = encodeMove(s, side == WHITE ? two : one, PAWN, side);
+            }
+    }
+};
+static constexpr PawnPushWords pawnPushWords{};
+
+// The pushes of the pawns on the rank that starts at square rank, steps holding the pawns that
+// step once and doubles those that step twice (from squares): the places the pawns have are
+// spread to a 16-bit set by PDEP, then, eight places at a time, the words of those places are
+// picked by a permutation and stored at once, the end moved past them (the spare stores stay
+// within the row's bound or the spare row).
+template <int SIDE> __attribute__((always_inline)) inline Move *putRankPushes(int rank, Bitboard steps, Bitboard doubles, Move *out) {
+    const uint64_t one = (steps >> rank) & 0xFF, two = (doubles >> rank) & 0xFF;
+    const uint64_t places = SIDE == WHITE ? _pdep_u64(one, 0x5555) | _pdep_u64(two, 0xAAAA)
+                                          : _pdep_u64(two, 0x5555) | _pdep_u64(one, 0xAAAA);
+    const Move *words = pawnPushWords.word[SIDE][rank >> 3];
+    for (int c = 0; c < 2; c++) {
+        const uint64_t chunk = (places >> (8 * c)) & 0xFF;
+        const uint64_t picks = _pext_u64(0x0706050403020100ull, reachLists.bytes[chunk]);
+        const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)picks));
+        const __m256i moves = _mm256_permutevar8x32_epi32(_mm256_load_si256((const __m256i *)(words + 8 * c)), order);
+        _mm256_storeu_si256((__m256i *)out, moves);
+        out += __builtin_popcountll(chunk);
+    }
+    return out;
+}
+#endif
+
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
 // and table rows are constants. Pins once per call: every move of an unpinned piece other than
 // the king is then legal.
@@ -45,9 +93,23 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         for (Bitboard t = plainPawns & pawnAttack[opp][ep]; t; t &= t - 1)
             if (!epExposesKing(lowestSquare(t), ep, side, k)) epTakers |= t & (0 - t);
     const Bitboard takers = (plainPawns & pawnSetAttacks(them, opp)) | epTakers;
-    pawns = plainPawns & (takers | (side == WHITE ? single >> 8 : single << 8));
+    const Bitboard steps = side == WHITE ? single >> 8 : single << 8;
+    pawns = plainPawns & (takers | steps);
+#if KESTROVA_LEVEL == 3
+    // A rank of two pawns or more none of which takes has its pushes stored at once, when its
+    // first pawn comes up.
+    const Bitboard grouped = wholeRanks(pawns & lowBitsCleared(pawns)) & ~wholeRanks(takers);
+#endif
     while (pawns) {
-        Square p = popLowest(pawns);
+        const Square p = lowestSquare(pawns);
+#if KESTROVA_LEVEL == 3
+        if (grouped & squareBit[p]) {
+            out = putRankPushes<SIDE>(p & 0x38, steps, side == WHITE ? twice >> 16 : twice << 16, out);
+            pawns &= ~(0xFFull << (p & 0x38));
+            continue;
+        }
+#endif
+        pawns &= pawns - 1;
         const Move base = encodeMove(p, 0, PAWN, side);
         if (takers & squareBit[p]) {
             const Bitboard captures = pawnAttack[side][p] & (them | (epTakers & squareBit[p] ? squareBit[ep] : 0));
