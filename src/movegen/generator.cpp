@@ -147,29 +147,26 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         out = putPieceMoves<1>(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
     }
 
+    // Castling, tested once: the squares between king and rook must be empty, those the king
+    // crosses unattacked. A right stands only while its king and rook are at home.
+    const int rights = stateFlags & castleRightsOf(side);
+    const Square home = side == WHITE ? 4 : 60;
+    const Bitboard kingGap = side == WHITE ? 0x60ull : 0x6000000000000000ull;
+    const Bitboard queenGap = side == WHITE ? 0x0Eull : 0x0E00000000000000ull;
+    const Bitboard queenCrossed = side == WHITE ? 0x0Cull : 0x0C00000000000000ull;
+    const bool kingSide = (rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
+                          !isSquareSliderAttacked(home + 1, side) && !isSquareSliderAttacked(home + 2, side);
+    const bool queenSide = (rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
+                           !isSquareSliderAttacked(home - 1, side) && !isSquareSliderAttacked(home - 2, side);
+
     // Unpinned rooks, each followed by the castling its corner allows.
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
         out = putPieceMoves<2>(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
-        if (!(stateFlags & CASTLE_BITS)) continue;
-        // The squares between king and rook must be empty, those the king crosses unattacked.
-        if (side == WHITE) {
-            if (r == 7 && (stateFlags & CASTLE_WK) && !((occ | leapers) & 0x60ull) && !isSquareSliderAttacked(5, side) &&
-                !isSquareSliderAttacked(6, side))
-                *out++ = encodeMove(4, 6, KING, WHITE);
-            if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !(leapers & 0x0Cull) &&
-                !isSquareSliderAttacked(3, side) && !isSquareSliderAttacked(2, side))
-                *out++ = encodeMove(4, 2, KING, WHITE);
-        } else {
-            if (r == 63 && (stateFlags & CASTLE_BK) && !((occ | leapers) & 0x6000000000000000ull) &&
-                !isSquareSliderAttacked(61, side) && !isSquareSliderAttacked(62, side))
-                *out++ = encodeMove(60, 62, KING, BLACK);
-            if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) &&
-                !(leapers & 0x0C00000000000000ull) && !isSquareSliderAttacked(59, side) && !isSquareSliderAttacked(58, side))
-                *out++ = encodeMove(60, 58, KING, BLACK);
-        }
+        if (r == home + 3 && kingSide) *out++ = encodeMove(home, home + 2, KING, side);
+        if (r == home - 4 && queenSide) *out++ = encodeMove(home, home - 2, KING, side);
     }
 
     // Unpinned bishops and queens.
