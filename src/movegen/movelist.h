@@ -75,7 +75,8 @@ inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard qu
 // go eight at a time without a loop over the targets: the targets' places in the list of squares
 // the piece reaches on the empty board are gathered by PEXT, then, eight places at a time, their
 // square numbers, which are widened to eight moves and stored at once (the stores past the last
-// move stay within the row's bound or the spare row). CHUNKS: the list's eight-square parts.
+// move stay within the row's bound or the spare row). CHUNKS: the list's eight-square parts, of
+// which those past the last target are left out.
 enum ReachListKind { KNIGHT_LIST, BISHOP_LIST, ROOK_LIST, QUEEN_LIST };
 #if KESTROVA_LEVEL == 3
 struct ReachLists {
@@ -114,6 +115,7 @@ __attribute__((always_inline)) inline Move *putQuiets(Move base, Bitboard quiets
     const uint64_t places = _pext_u64(quiets, reachLists.mask[list][s]);
     const __m256i baseWords = _mm256_set1_epi32((int)base);
     for (int c = 0; c < CHUNKS; c++) {
+        if (c && !(places >> (8 * c))) break;
         const uint64_t chunk = (places >> (8 * c)) & 0xFF;
         const uint64_t squares = _pext_u64(reachLists.squares[list][s][c], reachLists.bytes[chunk]);
         const __m256i targets = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)squares));
