@@ -11,7 +11,7 @@ all: build
 build:
 	@command -v cmake >/dev/null && command -v g++ >/dev/null || \
 	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF >/dev/null
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null
 	cmake --build $(BUILD) -j $(JOBS) --target kestrova
 
 run: build

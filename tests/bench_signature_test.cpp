@@ -4,21 +4,15 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
+#include "support/engine_driver.h"
 
 namespace {
 
 const int BENCH_DEPTH = 5;
 const unsigned long long BENCH_SIGNATURE_DEPTH_5 = 635965;
 
-// kestrova-bench is built next to the engine binary.
-std::string benchBinary() {
-    std::string path = KESTROVA_BINARY;
-    const size_t slash = path.rfind('/');
-    return (slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1)) + "kestrova-bench";
-}
-
 std::string runBench(int depth) {
-    const std::string command = benchBinary() + " " + std::to_string(depth) + " " KESTROVA_SOURCE_DIR
+    const std::string command = runnerPrefix() + benchBinary() + " " + std::to_string(depth) + " " KESTROVA_SOURCE_DIR
                                 "/tools/bench-positions.epd </dev/null 2>&1";
     FILE *p = popen(command.c_str(), "r");
     if (!p) return "";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,14 +24,6 @@
 #include "support/engine_driver.h"
 
 namespace {
-
-void ensureTables() {
-    static bool done = false;
-    if (!done) {
-        initAllTables();
-        done = true;
-    }
-}
 
 // Reads the whole of a file descriptor from its start.
 std::string readAll(int fd) {
@@ -49,7 +42,6 @@ struct LoadOutput {
 
 // Runs loadBook with dir as the working directory, capturing what it prints.
 LoadOutput loadBookIn(const std::string &dir) {
-    ensureTables();
     char here[4096];
     if (!getcwd(here, sizeof here)) abort();
     if (chdir(dir.c_str()) != 0) abort();
@@ -538,4 +530,29 @@ TEST(BookProtocol, SetboardSwitchesTheBookOff) {
     sendLine(e, "quit");
     EXPECT_EQ(waitExit(e, 10000), 0);
     EXPECT_EQ(e.err, "");
+}
+
+// The book is looked for in the working directory first, then (after the installed book folder,
+// which tools/test-deb checks) beside the program: started from another folder, a copy of the
+// program finds the book next to it.
+TEST(BookProtocol, WorkingDirectoryFirstThenBesideTheProgram) {
+    const std::string programDir = workDirWithBook("[White \"Kestrova\"]\n[Black \"Guest\"]\n1.a4 a5 *\n");
+    const std::string program = programDir + "/" + std::filesystem::path(engineBinary()).filename().string();
+    std::filesystem::copy_file(engineBinary(), program);
+    struct Case {
+        std::string workDir, move;
+    } cases[] = {
+        {emptyWorkDir(), "move a2a4\n"},
+        {workDirWithBook("[White \"Kestrova\"]\n[Black \"Guest\"]\n1.h4 h5 *\n"), "move h2h4\n"},
+    };
+    for (const Case &c : cases) {
+        EngineProcess e = startEngine(c.workDir, {}, program);
+        sendLine(e, "sd 2");
+        sendLine(e, "go");
+        EXPECT_TRUE(waitFor(e, "move ", 20000));
+        waitFor(e, "\n", 5000);
+        EXPECT_NE(e.out.find(c.move), std::string::npos) << e.out;
+        sendLine(e, "quit");
+        EXPECT_EQ(waitExit(e, 10000), 0);
+    }
 }

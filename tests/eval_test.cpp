@@ -6,15 +6,11 @@
 #include "support/board_snapshot.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "support/eval_side.h"
 
 namespace {
 
-class EvalTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!squareBit[63]) initAllTables();
-    }
-};
+class EvalTest : public ::testing::Test {};
 
 int sideTerms(const char *fen, int side, int *weight = nullptr) {
     loadFen(fen);
@@ -239,6 +235,6 @@ TEST_F(EvalTest, QueenMobilityWithoutMaterial) {
 TEST_F(EvalTest, KnightZoneTermCountsTheKingSquaresTheKnightAttacks) {
     for (Square king = 0; king < 64; king++)
         for (Square knight = 0; knight < 64; knight++)
-            ASSERT_EQ(knightZoneHitsOf(knight, king), bitCount(knightReach[knight] & kingReach[king]))
+            ASSERT_EQ(knightZoneHits.hits[king][knight], bitCount(knightReach[knight] & kingReach[king]))
                 << "knight " << knight << " king " << king;
 }

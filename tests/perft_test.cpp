@@ -6,12 +6,6 @@
 #include "support/engine_driver.h"
 #include "support/perft_suite.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool perftTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
 TEST(PerftSuite, QuickCountsMatch) {
     EXPECT_GT(checkPerftFile("perft-dev.epd", 0, PERFT_QUICK_LIMIT), 90);
     EXPECT_GT(checkPerftFile("perft-suite.epd", 0, PERFT_QUICK_LIMIT), 10);
@@ -22,7 +16,7 @@ TEST(PerftTool, PrintsRootMovesInGenerationOrderThenTotalAndTime) {
         "a2a3 380", "a2a4 420", "b2b3 420", "b2b4 421", "c2c3 420", "c2c4 441", "d2d3 539",
         "d2d4 560", "e2e3 599", "e2e4 600", "f2f3 380", "f2f4 401", "g2g3 420", "g2g4 421",
         "h2h3 380", "h2h4 420", "b1a3 400", "b1c3 440", "g1f3 440", "g1h3 400"};
-    EngineProcess e = startEngine(emptyWorkDir(), {"3"}, KESTROVA_PERFT_BINARY);
+    EngineProcess e = startEngine(emptyWorkDir(), {"3"}, perftBinary());
     ASSERT_EQ(waitExit(e, 30000), 0);
     EXPECT_EQ(e.err, "");
     const std::vector<std::string> lines = outputLines(e);
@@ -38,7 +32,7 @@ TEST(PerftTool, PrintsRootMovesInGenerationOrderThenTotalAndTime) {
 }
 
 TEST(PerftTool, DepthOneCountsEachRootMoveOnceForAGivenFen) {
-    EngineProcess e = startEngine(emptyWorkDir(), {"1", "8/8/8/3k4/8/3K4/8/8 w - - 0 1"}, KESTROVA_PERFT_BINARY);
+    EngineProcess e = startEngine(emptyWorkDir(), {"1", "8/8/8/3k4/8/3K4/8/8 w - - 0 1"}, perftBinary());
     ASSERT_EQ(waitExit(e, 30000), 0);
     const std::vector<std::string> lines = outputLines(e);
     ASSERT_EQ(lines.size(), 7u) << e.out;
@@ -58,7 +52,7 @@ TEST(PerftTool, RefusesBadArgumentsWithOneErrorLineAndExitCodeTwo) {
     for (const auto &args : cases) {
         std::string shown;
         for (const auto &a : args) shown += "'" + a + "' ";
-        EngineProcess e = startEngine(emptyWorkDir(), args, KESTROVA_PERFT_BINARY);
+        EngineProcess e = startEngine(emptyWorkDir(), args, perftBinary());
         EXPECT_EQ(waitExit(e, 30000), 2) << shown;
         EXPECT_EQ(e.out, "") << shown;
         ASSERT_FALSE(e.err.empty()) << shown;

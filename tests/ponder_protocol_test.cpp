@@ -215,6 +215,26 @@ TEST_F(PonderProtocol, ExpectedReplyTurnsThePonderSearchIntoTheRealOne) {
     }
 }
 
+// ping while pondering is answered at once and the ponder search goes on: the expected reply
+// still turns it into the real one.
+TEST_F(PonderProtocol, PingWhilePonderingIsAnsweredAtOnce) {
+    std::string mine, expected;
+    startPondering(mine, expected);
+    if (HasFatalFailure()) return;
+    sendLine(e, "ping 21");
+    ASSERT_TRUE(waitFor(e, "pong 21\n", 5000));
+    EXPECT_EQ(e.out.find("move ", ponderStart + 5), std::string::npos) << "no move before the reply";
+    // Still pondering on the same move after the pong.
+    const size_t pong = e.consumed;
+    ASSERT_TRUE(waitFor(e, "(" + expected + ") ", MOVE_TIMEOUT));
+    sendLine(e, expected);
+    size_t at = 0;
+    const std::string next = waitMove(e, &at);
+    EXPECT_TRUE(playMoves(START, {"e2e4", mine, expected, next})) << next;
+    // The search went on: no new depth-1 line between the pong and the move.
+    for (auto &t : thinkingIn(e.out.substr(pong, at - pong))) EXPECT_GT(t.depth, 1);
+}
+
 TEST_F(PonderProtocol, OtherReplyTakesBackThePonderMoveAndThinksAfresh) {
     std::string mine, expected;
     startPondering(mine, expected);

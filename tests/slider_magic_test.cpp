@@ -3,14 +3,8 @@
 #include <gtest/gtest.h>
 #include "board/sliders.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool sliderMagicTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
-// Checks the lookups of the layout in use against the line lookups.
-static void checkReachAgainstTheLineLookups() {
+// The lookups of the layout this build uses against the line lookups.
+TEST(SliderMagic, ReachEqualsTheLineLookupsForEveryOccupancy) {
     uint64_t seed = 0x2545F4914F6CDD1Dull;
     long checked = 0;
     for (Square s = 0; s < 64; s++) {
@@ -24,7 +18,7 @@ static void checkReachAgainstTheLineLookups() {
                     const Bitboard want = bishop ? diagReach(s, occ) | antiReach(s, occ) : rankReach(s, occ) | fileReach(s, occ);
                     ASSERT_EQ(bishop ? bishopReach(s, occ) : rookReach(s, occ), want)
                         << (bishop ? "bishop" : "rook") << " square " << s << " occ " << std::hex << occ
-                        << (slidersUsePext ? " (pext)" : " (multiply)");
+                        << (HAS_PEXT ? " (pext)" : " (multiply)");
                     checked++;
                 }
                 o = (o - line) & line;
@@ -33,19 +27,6 @@ static void checkReachAgainstTheLineLookups() {
     }
     EXPECT_GT(checked, 1000000);
     EXPECT_EQ(queenReach(27, 0), rookReach(27, 0) | bishopReach(27, 0));
-}
-
-TEST(SliderMagic, ReachEqualsTheLineLookupsForEveryOccupancy) {
-    const bool inUse = slidersUsePext;
-    EXPECT_EQ(inUse, fastPextAvailable());
-    checkReachAgainstTheLineLookups();
-    // The other layout where this machine can run it; the one in use is put back.
-    if (inUse) {
-        buildMagicTables(false);
-        EXPECT_FALSE(slidersUsePext);
-        checkReachAgainstTheLineLookups();
-        buildMagicTables(true);
-    }
 }
 
 TEST(SliderMagic, TablesOfTheSquaresFollowOneAnotherAndFillMagicReach) {
@@ -58,4 +39,21 @@ TEST(SliderMagic, TablesOfTheSquaresFollowOneAnotherAndFillMagicReach) {
         }
     }
     EXPECT_EQ(next, magicReach + MAGIC_REACH_SIZE);
+}
+
+// The PEXT layout puts the k-th blocker set of a square (in the order the tables are built) at
+// index k: gatherBits of each set must give k, in every form.
+TEST(SliderMagic, GatherBitsNumbersTheBlockerSetsInOrder) {
+    EXPECT_EQ(gatherBits(0xF0F0, 0xFF00), 0xF0u);
+    EXPECT_EQ(gatherBits(0b101101, 0b111010), 0b1010u);
+    for (const SliderMagic *kind : {rookMagic, bishopMagic})
+        for (Square s = 0; s < 64; s += 9) {
+            Bitboard o = 0;
+            uint64_t k = 0;
+            do {
+                ASSERT_EQ(gatherBits(o | ~kind[s].mask, kind[s].mask), k) << "square " << s;
+                o = (o - kind[s].mask) & kind[s].mask;
+                k++;
+            } while (o);
+        }
 }

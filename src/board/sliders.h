@@ -3,6 +3,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int SECOND_HALF = 0x8000;
 const int RANK_SECTION = 0x0000;
 const int FILE_SECTION = 0x2000;
@@ -26,16 +28,10 @@ extern SliderMagic rookMagic[64];
 extern SliderMagic bishopMagic[64];
 extern Bitboard magicReach[MAGIC_REACH_SIZE];
 
-// Where PEXT is fast, each square's reach is laid out in the order of the blocker bits gathered by
-// PEXT, and the lookups take that in place of the multiply.
-extern bool slidersUsePext;
-bool fastPextAvailable();
-
 void buildDiagMasks();
-// Fills sliderTable, then the magic tables from it in the layout fastPextAvailable picks.
+// Fills sliderTable, then the magic tables from it: where HAS_PEXT, each square's reach in the
+// order of the blocker bits gathered by PEXT, else at the index of the multiply.
 void buildSliderTables();
-// Fills the magic tables in the PEXT layout or the multiply one; sets slidersUsePext to match.
-void buildMagicTables(bool pext);
 Bitboard walkRank(Square s, Bitboard o, int mode);
 Bitboard walkFile(Square s, Bitboard o, int mode);
 Bitboard walkDiag(Square s, Bitboard o, int mode);
@@ -59,41 +55,13 @@ inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTIO
 inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
 inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
 // The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
-// top bits of their product with the magic. magicIndex tests slidersUsePext at each lookup; the
-// With forms take it from a caller that has tested it once (PEXT: its value).
-template <bool PEXT> inline uint64_t magicIndexWith(const SliderMagic &m, Bitboard o) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (PEXT) {
-        uint64_t i;
-        asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
-        return i;
-    }
-#endif
-    return ((o & m.mask) * m.magic) >> m.shift;
-}
+// top bits of their product with the magic.
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
-    return __builtin_expect(slidersUsePext, 1) ? magicIndexWith<true>(m, o) : magicIndexWith<false>(m, o);
-}
-template <bool PEXT> inline Bitboard rookReachWith(Square s, Bitboard o) {
-    return rookMagic[s].reach[magicIndexWith<PEXT>(rookMagic[s], o)];
-}
-template <bool PEXT> inline Bitboard bishopReachWith(Square s, Bitboard o) {
-    return bishopMagic[s].reach[magicIndexWith<PEXT>(bishopMagic[s], o)];
+    return HAS_PEXT ? gatherBits(o, m.mask) : ((o & m.mask) * m.magic) >> m.shift;
 }
 // rankReach | fileReach and diagReach | antiReach.
 inline Bitboard rookReach(Square s, Bitboard o) { return rookMagic[s].reach[magicIndex(rookMagic[s], o)]; }
 inline Bitboard bishopReach(Square s, Bitboard o) { return bishopMagic[s].reach[magicIndex(bishopMagic[s], o)]; }
 inline Bitboard queenReach(Square s, Bitboard o) { return rookReach(s, o) | bishopReach(s, o); }
 
-inline Bitboard rankSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + RANK_SECTION + (s << 7) + rankIndex(o, s)];
-}
-inline Bitboard fileSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + FILE_SECTION + (s << 7) + fileIndex(o, s)];
-}
-inline Bitboard diagSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + DIAG_SECTION + (s << 7) + diagIndex(o, s)];
-}
-inline Bitboard antiSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + ANTI_SECTION + (s << 7) + antiIndex(o, s)];
-}
+}  // namespace KESTROVA_NAMESPACE

@@ -1,6 +1,8 @@
 #include "board/tables.h"
 #include "board/sliders.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int pieceValue[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 Bitboard squareBit[64];
 unsigned char lowBit16[65536];
@@ -36,20 +38,6 @@ uint32_t kissRandom() {
     kissL = l;
     kissX = x;
     return kissX + kissL + kissY;
-}
-
-int lowestSquareByTable(Bitboard b) {
-    if (b & 0xFFFFFFFFull) {
-        if (b & 0xFFFF) return lowBit16[b & 0xFFFF];
-        return lowBit16[(b >> 16) & 0xFFFF] | 16;
-    }
-    if ((b >> 32) & 0xFFFF) return lowBit16[(b >> 32) & 0xFFFF] | 32;
-    return lowBit16[b >> 48] | 48;
-}
-
-int bitCountByTable(Bitboard b) {
-    return bitCount16[b & 0xFFFF] + bitCount16[(b >> 16) & 0xFFFF] + bitCount16[(b >> 32) & 0xFFFF] +
-           bitCount16[b >> 48];
 }
 
 void buildLeaperTable(Bitboard *table, const int *offsets) {
@@ -138,3 +126,5 @@ void initAllTables() {
     initBoardTables();
     buildEvalTables();
 }
+
+}  // namespace KESTROVA_NAMESPACE

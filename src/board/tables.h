@@ -3,6 +3,9 @@
 // Only initBoardTables writes them; everything else reads.
 #pragma once
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 typedef uint64_t Bitboard;
 typedef int Square;
@@ -11,6 +14,9 @@ typedef uint64_t UndoWord;
 
 enum Side { WHITE = 0, BLACK = 1 };
 enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
+// The kind squareKind holds for an empty square: what a capture onto an empty square (en passant)
+// records, so that kindOn(target) is the victim word of every capture.
+const int EMPTY_SQUARE = EP_CAPTURE;
 
 const char PIECE_LETTERS[] = "*PNK.BRQ";
 
@@ -62,15 +68,20 @@ void initBoardTables();
 // Both of the above, once per process, for tools and tests.
 void initAllTables();
 
-// The intrinsics give the same results as the lowBit16 / bitCount16 formulas.
 inline Square lowestSquare(Bitboard b) { return __builtin_ctzll(b); }
 inline Square popLowest(Bitboard &b) {
     Square s = __builtin_ctzll(b);
     b &= b - 1;
     return s;
 }
-inline int bitCount(Bitboard b) { return __builtin_popcountll(b); }
+// Without the popcount instruction g++ calls a library function for the builtin; the sum of bit
+// fields is quicker.
+inline int bitCount(Bitboard b) {
+    if (HAS_POPCNT) return __builtin_popcountll(b);
+    b -= (b >> 1) & 0x5555555555555555ull;
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int)((b * 0x0101010101010101ull) >> 56);
+}
 
-// The table forms, kept for checking the intrinsics against.
-int lowestSquareByTable(Bitboard b);
-int bitCountByTable(Bitboard b);
+}  // namespace KESTROVA_NAMESPACE

@@ -4,7 +4,9 @@
 #include "game/gamemove.h"
 #include "search/search.h"
 
-int startPonder() {
+inline namespace KESTROVA_NAMESPACE {
+
+PonderStart startPonder() {
     ponderMove = legalPvMove(sideToMove, 1);
     if (ponderMove) {
         pondering = 1;
@@ -14,5 +16,7 @@ int startPonder() {
             ponderMove = 0;
         }
     }
-    return pondering ? 0 : -1;
+    return pondering ? PONDERING : NOTHING_TO_PONDER;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,18 +3,16 @@
 #pragma once
 #include "board/tables.h"
 
-// The hot functions of the evaluation and the search carry HOT_CLONES on their definitions: g++
-// compiles them for the baseline x86-64 and again for CPUs with popcnt and with the x86-64-v3 set
-// (popcnt, BMI1/2, AVX2), picked at load time. Other compilers build them once: clang gives no
-// callable symbol for a cloned function called from another file.
-#if defined(__x86_64__) && !defined(__AVX2__) && defined(__GNUC__) && !defined(__clang__)
-#define HOT_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
-#else
-#define HOT_CLONES
-#endif
-#define EVAL_CLONES HOT_CLONES
+inline namespace KESTROVA_NAMESPACE {
 
 extern int evalCount;
+
+// The squares next to a king on k that a knight on n attacks (hits[k][n]), by king square, so
+// that one row of 64 bytes serves every knight of a side. Built by the compiler.
+struct KnightZoneHits {
+    unsigned char hits[64][64];
+};
+extern const KnightZoneHits knightZoneHits;
 
 // Recent evaluations by positionKey, each with its board (64 bytes, one cache line).
 struct alignas(64) EvalEntry {
@@ -28,7 +26,6 @@ extern EvalEntry evalCache[1 << EVAL_CACHE_BITS];
 // Starts loading the cache entry of a position whose evaluation may follow soon.
 inline void prefetchEvaluation(uint64_t key) { __builtin_prefetch(&evalCache[key & ((1 << EVAL_CACHE_BITS) - 1)]); }
 
-int evalSide(int s, int &phaseWeight);
-// The squares next to the king that a knight attacks.
-int knightZoneHitsOf(Square knight, Square king);
 int evaluate(int side);
+
+}  // namespace KESTROVA_NAMESPACE

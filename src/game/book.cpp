@@ -4,8 +4,16 @@
 #include <cstring>
 #include "board/position.h"
 #include "game/gamemove.h"
+#include "game/text.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 const char BOOK_FILE[] = "kesbook.pgn";
+// Where the book is installed (the build names it; none when built without it).
+#ifndef KESTROVA_BOOK_DIR
+#define KESTROVA_BOOK_DIR ""
+#endif
+char programFolder[FOLDER_SIZE];
 
 Move bookMoves[BOOK_GAMES][BOOK_PLIES];
 int bookSide[BOOK_GAMES];
@@ -16,8 +24,6 @@ const int WORD_SIZE = 64;
 
 // Copies the next blank-separated word at text into word (cut to WORD_SIZE - 1 characters);
 // returns the word's full length in the text, 0 when there is none.
-static bool isBlank(char c);
-
 static size_t nextWord(const char *text, char *word) {
     while (isBlank(*text)) text++;
     size_t n = 0;
@@ -27,8 +33,6 @@ static size_t nextWord(const char *text, char *word) {
     word[kept] = 0;
     return n;
 }
-
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Splits like "%s %s"; len1 and len2 are the words' full lengths. Returns the number of words.
 static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t &len2) {
@@ -72,11 +76,24 @@ static void readBookGame(const char *line, int g) {
     if (k == 0) bookSide[g] = 2;
 }
 
+static FILE *openBook() {
+    FILE *file = fopen(BOOK_FILE, "r");
+    const char *const folders[] = {KESTROVA_BOOK_DIR, programFolder};
+    for (const char *folder : folders) {
+        if (file || !*folder) continue;
+        char path[FOLDER_SIZE + sizeof BOOK_FILE + 1];
+        const char last = folder[strlen(folder) - 1];
+        snprintf(path, sizeof path, "%s%s%s", folder, last == '/' || last == '\\' ? "" : "/", BOOK_FILE);
+        file = fopen(path, "r");
+    }
+    return file;
+}
+
 void loadBook() {
     // The book's games are played from the initial position, which also ends a refused one.
     positionRefused = 0;
     bookActive = 0;
-    FILE *file = fopen(BOOK_FILE, "r");
+    FILE *file = openBook();
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
     if (file) {
@@ -102,7 +119,7 @@ void loadBook() {
 }
 
 void pruneBook(Move move) {
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < BOOK_GAMES; g++) {
         int s = bookSide[g];
         if (s > 1) continue;
@@ -113,7 +130,7 @@ void pruneBook(Move move) {
 }
 
 Move chooseBookMove() {
-    const int s = sideToMove, p = plyCounter & PLY_MASK;
+    const int s = sideToMove, p = plyIndex();
     if (bookCount[s] == 0 || p >= BOOK_PLIES) {
         bookActive = 0;
         return 0;
@@ -126,3 +143,5 @@ Move chooseBookMove() {
     bookActive = 0;
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,9 +3,15 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int BOOK_GAMES = 1024;
 const int BOOK_PLIES = 32;
 extern const char BOOK_FILE[];
+const int FOLDER_SIZE = 4096;
+// The program's own folder (set at start-up, empty when unknown). BOOK_FILE is looked for in the
+// working directory, then in the installed book folder, then in this folder.
+extern char programFolder[FOLDER_SIZE];
 
 extern Move bookMoves[BOOK_GAMES][BOOK_PLIES];
 extern int bookSide[BOOK_GAMES];
@@ -18,3 +24,5 @@ void loadBook();
 void pruneBook(Move move);
 // The book move for the side to move, or 0 (and bookActive cleared) when no game is left.
 Move chooseBookMove();
+
+}  // namespace KESTROVA_NAMESPACE

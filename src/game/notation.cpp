@@ -1,9 +1,9 @@
 #include "game/notation.h"
-#include <cstdio>
 #include <cstring>
 #include "board/makemove.h"
 #include "movegen/generator.h"
 
+inline namespace KESTROVA_NAMESPACE {
 
 static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }
@@ -86,7 +86,4 @@ char *moveText(Move move, char *buf) {
     return buf;
 }
 
-void printMove(Move move) {
-    char buf[6];
-    fputs(moveText(move, buf), stdout);
-}
+}  // namespace KESTROVA_NAMESPACE

@@ -1,16 +1,11 @@
 #include "movegen/generator.h"
 
-// A piece's moves, the quiet ones by putQuietsWide when WIDE (CHUNKS: its list's eight-square parts).
-template <bool WIDE, int CHUNKS>
-__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s, Move *out) {
-    if (!WIDE) return putMoves(base, captures, quiets, out);
-    return putQuietsWide<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
-}
+inline namespace KESTROVA_NAMESPACE {
 
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
-// and table rows are constants, and once per slider layout and way of storing. Pins once per
-// call: every move of an unpinned piece other than the king is then legal.
-template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) int genQuietMoves(int ply) {
+// and table rows are constants. Pins once per call: every move of an unpinned piece other than
+// the king is then legal.
+template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) {
     const int side = SIDE, opp = SIDE ^ 1;
     Move *const list = moveList[ply];
     Move *out = list;
@@ -19,12 +14,11 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
-    const Move sideBits = (Move)side << 18;
     const int ep = stateFlags & EP_BITS;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     // King: targets refused when attacked.
-    out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
+    out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
@@ -45,16 +39,16 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     pawns = freePawns & ~promoRank & ~lastRank;
     while (pawns) {
         Square p = popLowest(pawns);
-        const Move base = p | PAWN << 15 | sideBits;
+        const Move base = encodeMove(p, 0, PAWN, side);
         Bitboard captures = pawnAttack[side][p] & them;
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
         out = putMoves(base, captures, 0, out);
         const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
         const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
         const Bitboard lowSet = side == WHITE ? single : twice, highSet = side == WHITE ? twice : single;
-        out[0] = base | low << 6;
+        out[0] = base | targetBits(low);
         out += (lowSet >> low) & 1;
-        out[0] = base | high << 6;
+        out[0] = base | targetBits(high);
         out += (highSet >> high) & 1;
     }
     pawns = freePawns & promoRank;
@@ -71,38 +65,38 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
         Bitboard captures, pushes;
         pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
         if (promoRank & squareBit[p]) out = putPromotions(p, side, captures, pushes, out);
-        else out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
+        else out = putMoves(encodeMove(p, 0, PAWN, side), captures, pushes, out);
     }
 
     // Unpinned knights.
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putPieceMoves<WIDE, 1>(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
+        out = putMoves(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(r, occ);
-        out = putPieceMoves<WIDE, 2>(r | ROOK << 15 | sideBits, reach & them, reach & empty, ROOK_LIST, r, out);
+        Bitboard reach = rookReach(r, occ);
+        out = putMoves(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
             if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
-                *out++ = 0x18004 | 6 << 6;
+                *out++ = encodeMove(4, 6, KING, WHITE);
             if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
-                *out++ = 0x18004 | 2 << 6;
+                *out++ = encodeMove(4, 2, KING, WHITE);
         } else {
             if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
                 !isSquareAttacked(62, side))
-                *out++ = 0x5803C | 62 << 6;
+                *out++ = encodeMove(60, 62, KING, BLACK);
             if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
                 !isSquareAttacked(58, side))
-                *out++ = 0x5803C | 58 << 6;
+                *out++ = encodeMove(60, 58, KING, BLACK);
         }
     }
 
@@ -110,14 +104,14 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReachWith<PEXT>(b, occ);
-        out = putPieceMoves<WIDE, 2>(b | BISHOP << 15 | sideBits, reach & them, reach & empty, BISHOP_LIST, b, out);
+        Bitboard reach = bishopReach(b, occ);
+        out = putMoves(encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(q, occ) | bishopReachWith<PEXT>(q, occ);
-        out = putPieceMoves<WIDE, 4>(q | QUEEN << 15 | sideBits, reach & them, reach & empty, QUEEN_LIST, q, out);
+        Bitboard reach = rookReach(q, occ) | bishopReach(q, occ);
+        out = putMoves(encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -128,35 +122,10 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
         int kind = kindOn(x);
         int need;
         const Bitboard reach = pinLineReach(x, k, occ, need);
-        if (kind & need) out = putMoves(x | kind << 15 | sideBits, reach & them, reach & empty, out);
+        if (kind & need) out = putMoves(encodeMove(x, 0, kind, side), reach & them, reach & empty, out);
     }
     moveCount[ply] = (int)(out - list);
     return 0;
-}
-
-// The generator for CPUs with fast PEXT and 256-bit vectors; the vector registers are cleared on
-// the way out, which the compiler does not know the stores used.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARGET_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt"), noinline))
-static bool cpuHasWideStores() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-#else
-#define TARGET_WIDE
-static bool cpuHasWideStores() { return false; }
-#endif
-bool wideMoveStores = cpuHasWideStores();
-
-template <int SIDE> TARGET_WIDE static int genQuietMovesWide(int ply) {
-    const int result = genQuietMoves<SIDE, true, true>(ply);
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    asm volatile("vzeroupper" ::: "xmm0", "xmm1");
-#endif
-    return result;
-}
-template <int SIDE, bool PEXT> __attribute__((noinline)) static int genQuietMovesNarrow(int ply) {
-    return genQuietMoves<SIDE, PEXT, false>(ply);
 }
 
 int genMoves(Bitboard checkers, int side, int ply) {
@@ -165,8 +134,7 @@ int genMoves(Bitboard checkers, int side, int ply) {
         moveCount[ply] = 0;
         return genEvasions(checkers, ~pinnedToInline(k, side ^ 1), side, k, moveList[ply], moveCount[ply]);
     }
-    if (__builtin_expect(slidersUsePext, 1) && wideMoveStores)
-        return side == WHITE ? genQuietMovesWide<WHITE>(ply) : genQuietMovesWide<BLACK>(ply);
-    if (slidersUsePext) return side == WHITE ? genQuietMovesNarrow<WHITE, true>(ply) : genQuietMovesNarrow<BLACK, true>(ply);
-    return side == WHITE ? genQuietMovesNarrow<WHITE, false>(ply) : genQuietMovesNarrow<BLACK, false>(ply);
+    return side == WHITE ? genQuietMoves<WHITE>(ply) : genQuietMoves<BLACK>(ply);
 }
+
+}  // namespace KESTROVA_NAMESPACE

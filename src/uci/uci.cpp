@@ -1,6 +1,6 @@
 #include "uci/uci.h"
-#include <unistd.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +15,13 @@
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "game/notation.h"
+#include "game/text.h"
 #include "movegen/generator.h"
 #include "movegen/movelist.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 int positionOutcome;
 int uciQuit;
@@ -27,8 +30,6 @@ uint64_t goNodeCap;
 static const int MAX_WORDS = UCI_LINE_SIZE / 2 + 1;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
-// Scores this close to MATE_VALUE are mates.
-static const int MATE_BAND = 200;
 
 static int ownBook = 1;
 static int ponderOption = 0;
@@ -60,8 +61,6 @@ static bool quietGame;
 
 static char *lineWords[MAX_WORDS];
 
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 // Splits line in place into its words; returns the count.
 static int splitWords(char *line, char **words) {
     int n = 0;
@@ -76,38 +75,18 @@ static int splitWords(char *line, char **words) {
     }
 }
 
-// Reads one line of standard input without its line end. Returns its length, -1 at end of input
-// with nothing read, or -2 for a line too long to keep (it is read to its end and dropped).
-static int readUciLine(char *buf) {
-    int n = 0;
-    bool any = false, tooLong = false;
-    for (;;) {
-        char c;
-        ssize_t got = read(0, &c, 1);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        any = true;
-        if (c == '\n') break;
-        if (n < UCI_LINE_SIZE - 1) buf[n++] = c;
-        else tooLong = true;
-    }
-    buf[n] = 0;
-    if (!any) return -1;
-    if (tooLong) {
-        buf[0] = 0;
-        return -2;
-    }
-    return n;
-}
-
-static void infoString(const char *format, const char *text = "", int a = 0, int b = 0) {
+// An "info string" line, its text formatted as by printf.
+__attribute__((format(printf, 1, 2))) static void infoString(const char *format, ...) {
     closeOpenLine();
     fputs("info string ", stdout);
-    printf(format, text, a, b);
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
     putchar('\n');
 }
 
-static void sayLineTooLong() { infoString("%sline longer than %d characters ignored", "", UCI_LINE_SIZE - 1); }
+static void sayLineTooLong() { infoString("line longer than %d characters ignored", UCI_LINE_SIZE - 1); }
 
 // Reads a decimal integer word (with an optional sign), clamped to [low, high].
 static bool readNumber(const char *word, long long low, long long high, long long &value) {
@@ -134,31 +113,47 @@ static void printIdentity() {
     printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
     puts("option name OwnBook type check default true");
     puts("option name Ponder type check default false");
+    printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
+    printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     puts("option name Clear Hash type button");
     puts("uciok");
 }
 
-// One finished iteration, with the figures of the xboard thinking line.
-static void printIteration(uint64_t elapsed) {
+// Line `line` of a finished iteration, with the figures of the xboard thinking line. The
+// selective depth is the longest of the depth and the line's own length.
+static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
+    const PvLine &pv = pvLines[line];
     const uint64_t nodes = nodeCount + qNodeCount;
-    const int score = iterScore[iterDepth];
+    const int mate = movesToMate(pv.score);
     char scoreText[24];
-    if (score >= MATE_VALUE - MATE_BAND) {
-        // Mated at ply p below the root scores MATE_VALUE - p for the mating side.
-        const int plies = MATE_VALUE - score;
-        snprintf(scoreText, sizeof scoreText, "mate %d", plies > 1 ? (plies + 1) / 2 : 1);
-    } else if (score <= MATE_BAND - MATE_VALUE) {
-        const int plies = MATE_VALUE + score;
-        snprintf(scoreText, sizeof scoreText, "mate -%d", plies > 1 ? (plies + 1) / 2 : 1);
-    } else {
-        snprintf(scoreText, sizeof scoreText, "cp %d", score);
-    }
-    printf("info depth %d score %s nodes %llu nps %llu time %llu pv", iterDepth, scoreText, (unsigned long long)nodes,
-           (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), (unsigned long long)elapsed);
+    if (mate) snprintf(scoreText, sizeof scoreText, "mate %d", mate);
+    else snprintf(scoreText, sizeof scoreText, "cp %d", pv.score);
+    printf("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %llu pv", iterDepth,
+           pv.length > iterDepth ? pv.length : iterDepth, line + 1, scoreText, (unsigned long long)nodes,
+           (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), hashFullPermille(),
+           (unsigned long long)elapsed);
     char buf[6];
-    for (int j = 0; j < pvLength[0]; j++) printf(" %s", moveText(pvMoves[0][j], buf));
+    for (int j = 0; j < pv.length; j++) printf(" %s", moveText(pv.moves[j], buf));
     putchar('\n');
+    fflush(stdout);
+}
+
+// The time of the last currmove line of this go (0: none yet).
+static uint64_t currmoveSaidAt;
+
+// The poll hook: the input check, then once a second after the first the root move being searched.
+static void pollWithCurrentMove() {
+    pollInput();
+    const uint64_t now = nowMillis();
+    if (stopSearch || uciQuit || rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000) return;
+    currmoveSaidAt = now;
+    int legal = moveCount[0];
+    char buf[6];
+    closeOpenLine();
+    printf("info depth %d currmove %s currmovenumber %d\n", iterDepth, moveText(currentRootMove, buf),
+           rootMovesBegun < legal || legal <= 0 ? rootMovesBegun : legal);
+    fflush(stdout);
 }
 
 static void sendBestMove() {
@@ -179,7 +174,7 @@ static int reportBestMove(Move best, bool fromBook, int, uint64_t) {
         unmakeMove(best, side);
         if (reply) snprintf(bestLine + length, sizeof bestLine - length, " ponder %s", moveText(reply, b));
     }
-    if (fromBook && !uciQuit) infoString("%sbook move");
+    if (fromBook && !uciQuit) infoString("book move");
     return 0;
 }
 
@@ -191,7 +186,7 @@ static void inputDuringSearch() {
         stopSearch = 1;
         return;
     }
-    const int n = readUciLine(line);
+    const int n = readWholeLine(line, UCI_LINE_SIZE);
     if (n == -1) {
         uciQuit = 1;
         stopSearch = 1;
@@ -200,6 +195,7 @@ static void inputDuringSearch() {
     } else {
         uciSearchLine(line);
     }
+    fflush(stdout);
 }
 
 void installUciHooks() {
@@ -207,6 +203,7 @@ void installUciHooks() {
     reportIteration = printIteration;
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
+    pollHook = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
     ponderOn = 0;
@@ -314,11 +311,11 @@ static void setPosition(char **words, int count) {
             base[length] = 0;
         }
         if (i == 1) {
-            infoString("%sposition fen without a FEN: the previous position stands");
+            infoString("position fen without a FEN: the previous position stands");
             return;
         }
     } else {
-        infoString("%sposition needs startpos or fen: the previous position stands");
+        infoString("position needs startpos or fen: the previous position stands");
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
@@ -377,12 +374,16 @@ static void setPosition(char **words, int count) {
     if (!ownBook) bookActive = 0;
 }
 
-static bool isGoWord(const char *word) {
-    static const char *const words[] = {"searchmoves", "ponder", "wtime", "btime",    "winc",    "binc",
-                                        "movestogo",   "depth",  "nodes", "movetime", "infinite", "mate"};
-    for (const char *w : words)
-        if (strcmp(word, w) == 0) return true;
-    return false;
+// The words of a go command, in the order of GO_WORDS; from GO_WTIME on each takes a number.
+enum GoWord { GO_SEARCHMOVES, GO_PONDER, GO_INFINITE, GO_WTIME, GO_BTIME, GO_WINC, GO_BINC, GO_MOVESTOGO, GO_DEPTH,
+              GO_NODES, GO_MOVETIME, GO_MATE, GO_NONE };
+static const char *const GO_WORDS[GO_NONE] = {"searchmoves", "ponder", "infinite", "wtime",    "btime", "winc",
+                                              "binc",        "movestogo", "depth", "nodes", "movetime", "mate"};
+
+static GoWord goWordOf(const char *word) {
+    for (int w = 0; w < GO_NONE; w++)
+        if (strcmp(word, GO_WORDS[w]) == 0) return (GoWord)w;
+    return GO_NONE;
 }
 
 // "go ...": the limits of this search only, then think; the bestmove line follows at once, or
@@ -403,17 +404,18 @@ static void startGo(char **words, int count) {
 
     for (int k = 0; k < count; k++) {
         const char *w = words[k];
-        if (strcmp(w, "infinite") == 0) {
+        const GoWord word = goWordOf(w);
+        if (word == GO_INFINITE) {
             infinite = true;
             continue;
         }
-        if (strcmp(w, "ponder") == 0) {
+        if (word == GO_PONDER) {
             ponder = true;
             continue;
         }
-        if (strcmp(w, "searchmoves") == 0) {
+        if (word == GO_SEARCHMOVES) {
             searchMovesGiven = true;
-            for (; k + 1 < count && !isGoWord(words[k + 1]); k++) {
+            for (; k + 1 < count && goWordOf(words[k + 1]) == GO_NONE; k++) {
                 char text[16];
                 const size_t n = strlen(words[k + 1]);
                 int m = 0;
@@ -431,47 +433,55 @@ static void startGo(char **words, int count) {
             }
             continue;
         }
-        long long v;
-        const char *valueWord = k + 1 < count ? words[k + 1] : nullptr;
-        const bool ownTime = strcmp(w, side == WHITE ? "wtime" : "btime") == 0;
-        const bool ownIncrement = strcmp(w, side == WHITE ? "winc" : "binc") == 0;
-        if (ownTime || strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0 || ownIncrement || strcmp(w, "winc") == 0 ||
-            strcmp(w, "binc") == 0 || strcmp(w, "movestogo") == 0 || strcmp(w, "depth") == 0 ||
-            strcmp(w, "nodes") == 0 || strcmp(w, "movetime") == 0 || strcmp(w, "mate") == 0) {
-            if (!readNumber(valueWord, -1000000000000LL, 1000000000000LL, v)) {
-                infoString("go: %s needs a number", w);
-                continue;
-            }
-            k++;
-            if (ownTime) {
-                clockCentis = (int)(v < 0 ? 0 : v / 10 > NO_CLOCK_CENTIS ? NO_CLOCK_CENTIS : v / 10);
-                limited = true;
-            } else if (strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0) {
-                limited = true;
-            } else if (ownIncrement) {
-                incrementMillis = (int)(v < 0 ? 0 : v > 1000000000 ? 1000000000 : v);
-            } else if (strcmp(w, "movestogo") == 0) {
-                // The control's count runs one above the moves left.
-                movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
-            } else if (strcmp(w, "depth") == 0) {
-                maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
-                depthGiven = limited = true;
-            } else if (strcmp(w, "nodes") == 0) {
-                nodeLimit = v < 1 ? 1 : (uint64_t)v;
-                limited = true;
-            } else if (strcmp(w, "movetime") == 0) {
-                moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
-                limited = true;
-            } else if (strcmp(w, "mate") == 0) {
-                // A mate in N moves lies within 2N - 1 plies.
-                maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
-                depthGiven = limited = true;
-            }
+        if (word == GO_NONE) {
+            infoString("go: %.20s is not a go parameter, ignored", w);
             continue;
         }
-        infoString("go: %.20s is not a go parameter, ignored", w);
+        // A word with a number: the side to move's time and increment count, the other side's
+        // time only limits the search.
+        long long v;
+        if (!readNumber(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
+            infoString("go: %s needs a number", w);
+            continue;
+        }
+        k++;
+        switch (word) {
+        case GO_WTIME:
+        case GO_BTIME:
+            if (word == (side == WHITE ? GO_WTIME : GO_BTIME))
+                clockCentis = (int)(v < 0 ? 0 : v / 10 > NO_CLOCK_CENTIS ? NO_CLOCK_CENTIS : v / 10);
+            limited = true;
+            break;
+        case GO_WINC:
+        case GO_BINC:
+            if (word == (side == WHITE ? GO_WINC : GO_BINC)) incrementMillis = (int)(v < 0 ? 0 : v > 1000000000 ? 1000000000 : v);
+            break;
+        case GO_MOVESTOGO:
+            // The control's count runs one above the moves left.
+            movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
+            break;
+        case GO_DEPTH:
+            maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
+            depthGiven = limited = true;
+            break;
+        case GO_NODES:
+            nodeLimit = v < 1 ? 1 : (uint64_t)v;
+            limited = true;
+            break;
+        case GO_MOVETIME:
+            moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
+            limited = true;
+            break;
+        case GO_MATE:
+            // A mate in N moves lies within 2N - 1 plies.
+            maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
+            depthGiven = limited = true;
+            break;
+        default:
+            break;
+        }
     }
-    if (searchMovesGiven && rootMoveCount == 0) infoString("%ssearchmoves: no legal move given, every move is searched");
+    if (searchMovesGiven && rootMoveCount == 0) infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
     if (infinite) {
@@ -481,6 +491,7 @@ static void startGo(char **words, int count) {
     if (goNodeCap && (!nodeLimit || nodeLimit > goNodeCap)) nodeLimit = goNodeCap;
     goInfinite = infinite;
     goPonder = ponder;
+    currmoveSaidAt = 0;
     goWaits = infinite || ponder;
 
     genMoves(checkersOf(kingSquare[side], side), side, 0);
@@ -511,7 +522,7 @@ static bool isFalse(const char *value) { return strcasecmp(value, "false") == 0;
 // "setoption name NAME [value VALUE]"; names match without regard to case.
 static void setOption(char **words, int count) {
     if (count < 2 || strcmp(words[0], "name") != 0) {
-        infoString("%ssetoption needs: setoption name NAME [value VALUE]");
+        infoString("setoption needs: setoption name NAME [value VALUE]");
         return;
     }
     int valueAt = 1;
@@ -543,6 +554,21 @@ static void setOption(char **words, int count) {
             if (!ownBook) bookActive = 0;
             // The book of the game so far is gone: the next position builds the game afresh.
             gameKnown = false;
+        }
+    } else if (strcasecmp(name, "Hash") == 0 || strcasecmp(name, "MultiPV") == 0) {
+        const bool hash = strcasecmp(name, "Hash") == 0;
+        const long long high = hash ? MAX_HASH_MIB : MAX_MULTI_PV;
+        long long v;
+        if (!readNumber(value, 1, high, v)) {
+            infoString("option %s takes a number from 1 to %d", hash ? "Hash" : "MultiPV", (int)high);
+            return;
+        }
+        if (!hash) {
+            multiPv = (int)v;
+        } else if (!resizeHashTables((uint64_t)v)) {
+            closeOpenLine();
+            printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
+                   hashTableBytes() / 1048576.0);
         }
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();
@@ -591,7 +617,8 @@ int uciMain() {
             strcpy(line, pendingCommand);
             commandPending = false;
         } else {
-            const int n = readUciLine(line);
+            fflush(stdout);
+            const int n = readWholeLine(line, UCI_LINE_SIZE);
             if (n == -1) break;
             if (n == -2) {
                 sayLineTooLong();
@@ -602,3 +629,5 @@ int uciMain() {
     }
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -13,20 +13,29 @@
 #include "search/search.h"
 #include "xboard/commands.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 static void printGameMessage(const char *text) {
     closeOpenLine();
     fputs(text, stdout);
+    fflush(stdout);
 }
 
-static void printThinkingLine(uint64_t elapsed) {
+// A thinking line for each line of the iteration; a mate in N moves scores 100000 + N, mated in
+// N -100000 - N.
+static void printThinkingLine(int line, uint64_t elapsed) {
     closeOpenLine();
-    printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
+    const PvLine &pv = pvLines[line];
+    const int mate = movesToMate(pv.score);
+    const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
+    printf("%2d %5d %6d %9lu  ", iterDepth, score, (int)(elapsed / 10),
            (unsigned long)(uint32_t)(nodeCount + qNodeCount));
     char buf[6];
     // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
     if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
-    for (int j = 0; j < pvLength[0]; j++) printf("%s ", moveText(pvMoves[0][j], buf));
+    for (int j = 0; j < pv.length; j++) printf("%s ", moveText(pv.moves[j], buf));
     putchar('\n');
+    fflush(stdout);
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
@@ -45,12 +54,15 @@ static int playThoughtMove(Move best, bool fromBook, int score, uint64_t elapsed
         if (fromBook) printKibitz(0, 0);
         else printKibitz(score, elapsed);
     }
+    fflush(stdout);
     return playGameMove(best);
 }
 
-// Lines that must not run under a ponder search: they change the position it works on.
+// Lines that must not run under a ponder search: they change the position or the hash tables it
+// works on.
 static bool deferredWhilePondering(const char *line) {
-    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0;
+    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0 ||
+           strncmp(line, "memory", 6) == 0;
 }
 
 // Input during a search: the engine's own search stops; a ponder search reads the line and
@@ -65,6 +77,7 @@ static void inputDuringSearch() {
     int code;
     if (deferredWhilePondering(pendingLine)) code = CMD_REMOVE;
     else code = handleCommand(pendingLine);
+    fflush(stdout);
 
     if (code == CMD_HANDLED) {
         if (ponderOn && engineSide == sideToMove) {
@@ -99,7 +112,9 @@ void installXboardHooks() {
 int xboardMain() {
     installXboardHooks();
 
-    int lastCode = -1;
+    // Whether the engine may ponder next: its last think played a move and the game goes on, or
+    // the last line read left the game going (a command, or a move that ended nothing).
+    bool gameGoesOn = false;
     bool analysisDone = false;
     for (;;) {
         bool read = true;
@@ -111,28 +126,34 @@ int xboardMain() {
                 continue;
             }
         } else if (engineSide == sideToMove && !positionRefused) {
-            lastCode = think();
-            read = !(ponderOn && !bookActive && engineSide != -1 && lastCode == 0);
-        } else if (lastCode == 0 && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
-            lastCode = startPonder();
-            read = lastCode != 0;
+            gameGoesOn = think() == GAME_ON;
+            read = !(ponderOn && !bookActive && engineSide != -1 && gameGoesOn);
+        } else if (gameGoesOn && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
+            // Pondering goes on to the think above; with nothing to ponder on, the next line.
+            const bool ponders = startPonder() == PONDERING;
+            gameGoesOn = ponders;
+            read = !ponders;
         }
         if (!read) continue;
 
-        lastCode = readCommand(sideToMove);
+        // A command code, or the GameResult of a move of the opponent.
+        const int code = readCommand(sideToMove);
+        gameGoesOn = code == CMD_HANDLED || code == GAME_ON;
         analysisDone = false;
-        if (lastCode > 0) {
+        if (code > 0) {
             engineSide = -1;
-        } else if (lastCode == CMD_QUIT) {
+        } else if (code == CMD_QUIT) {
             return 0;
-        } else if (lastCode == CMD_NEW) {
+        } else if (code == CMD_NEW) {
             newGame();
             if (analyzeMode) engineSide = sideToMove;
-        } else if (lastCode == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+        } else if (code == CMD_REMOVE) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }
         }
     }
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,8 +1,8 @@
-// Fuzzes whole command streams: the input is cut into lines as the engine's reader cuts standard
-// input, and each line goes through handleCommand and tryUserMove with the main loop's handling of
-// "new", "remove" and game results. The engine's own turn is played without a search: the book
-// move when the book has one, else the first legal move. After every line the Board and the book
-// must be sound; after the stream the engine must still answer a command and a move.
+// Fuzzes whole command streams: the input is cut into lines by the engine's own line reader, and
+// each line goes through handleCommand and tryUserMove with the main loop's handling of "new",
+// "remove" and game results. The engine's own turn is played without a search: the book move
+// when the book has one, else the first legal move. After every line the Board and the book must
+// be sound; after the stream the engine must still answer a command and a move.
 #include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include "engine/input.h"
 #include "engine/clock.h"
 #include "engine/think.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "game/gamemove.h"
 #include "fuzz_board_check.h"
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     initAllTables();
     silenceEngineOutput();
     initialSettings = currentSettings();
+    // Larger tables are refused as if they could not be allocated.
+    hashMibLimit = 64;
     if (!enterTempDir("commands")) abort();
     FILE *book = fopen(BOOK_FILE, "w");
     if (!book) abort();
@@ -102,7 +105,7 @@ static void checkBook(const char *where, int slots = usedSlots) {
                  counted[BLACK]);
     if (!bookActive) return;
     if (setupPly != 0) fuzzFail("%s: book on in a game set up at ply %d", where, setupPly);
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < slots; g++) {
         if (bookSide[g] > 1) continue;
         if (p >= BOOK_PLIES) fuzzFail("%s: game %d still in the book at ply %d", where, g, p);
@@ -123,7 +126,7 @@ static void checkAll(const char *where) {
 static void engineTurn() {
     if (analyzeMode || positionRefused || engineSide != sideToMove) return;
     const int side = sideToMove;
-    const int64_t movesToGo = movesToGoFor(plyCounter & PLY_MASK, movesPerControl);
+    const int64_t movesToGo = movesToGoFor(plyIndex(), movesPerControl);
     if (movesToGo < 2) fuzzFail("%lld moves to go with %d moves per control", (long long)movesToGo, movesPerControl);
     computeLimits(clockCentis, movesToGo, incrementMillis);
     genMoves(checkersOf(kingSquare[side], side), side, 0);
@@ -179,6 +182,8 @@ static void checkStillAnswers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A fresh start, as the program starts.
     restoreSettings(initialSettings);
+    multiPv = 1;
+    resizeHashTables(DEFAULT_HASH_MIB);
     pendingLine[0] = 0;
     pondering = 0;
     ponderMove = 0;
@@ -196,18 +201,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     maxDepth = 32;
     checkAll("at start");
 
-    size_t pos = 0;
-    while (pos < size) {
+    // The stream goes through the engine's line reader, fed as its reader thread feeds it.
+    addInput((const char *)data, size);
+    endInput();
+    for (;;) {
         engineTurn();
-        // One line as readInputLine reads it: bytes up to a line end or LINE_MAX_CHARS of them.
         char line[LINE_SIZE];
-        int n = 0;
-        while (pos < size && n < LINE_MAX_CHARS) {
-            const char c = (char)data[pos++];
-            line[n++] = c;
-            if (c == '\n') break;
-        }
-        line[n] = 0;
+        if (readInputLine(line) < 0) break;
         char where[LINE_SIZE + 16];
         snprintf(where, sizeof where, "after line \"%.*s\"", (int)strcspn(line, "\n"), line);
 
@@ -229,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 fuzzFail("%s: new loaded %d %d book games, start-up %d %d", where, bookCount[WHITE], bookCount[BLACK],
                          freshBookCount[WHITE], freshBookCount[BLACK]);
         } else if (code == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }
@@ -237,6 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             fuzzFail("%s: unexpected code %d", where, code);
         }
         checkAll(where);
+    }
+    // What follows a "quit" is never read; the next input starts a stream of its own.
+    char rest[LINE_SIZE];
+    while (readInputLine(rest) >= 0) {
     }
     checkStillAnswers();
     return 0;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -15,8 +16,38 @@ static long long nowMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+static std::string fromEnvironment(const char *name, const char *otherwise) {
+    const char *value = getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+std::string engineBinary() { return fromEnvironment("KESTROVA_BINARY", KESTROVA_BINARY); }
+std::string perftBinary() { return fromEnvironment("KESTROVA_PERFT_BINARY", KESTROVA_PERFT_BINARY); }
+
+std::string benchBinary() {
+    const std::string engine = engineBinary();
+    const size_t slash = engine.rfind('/');
+    const size_t dot = engine.rfind('.');
+    const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? engine.substr(dot) : "";
+    return (slash == std::string::npos ? std::string("./") : engine.substr(0, slash + 1)) + "kestrova-bench" + extension;
+}
+
+static std::string runner() { return fromEnvironment("KESTROVA_RUNNER", ""); }
+
+std::string runnerPrefix() { return runner().empty() ? "" : runner() + " "; }
+
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
     signal(SIGPIPE, SIG_IGN);
+    // The runner's words, then the binary and its arguments.
+    std::vector<std::string> words;
+    const std::string run = runner();
+    for (size_t at = 0; at < run.size();) {
+        const size_t end = std::min(run.find(' ', at), run.size());
+        if (end > at) words.push_back(run.substr(at, end - at));
+        at = end + 1;
+    }
+    words.push_back(binary);
+    for (auto &a : args) words.push_back(a);
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) abort();
     EngineProcess e;
@@ -30,10 +61,9 @@ EngineProcess startEngine(const std::string &workDir, const std::vector<std::str
         close(err[0]);
         if (chdir(workDir.c_str()) != 0) _exit(127);
         std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(binary.c_str()));
-        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        for (auto &w : words) argv.push_back(const_cast<char *>(w.c_str()));
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -55,6 +85,14 @@ void sendLine(EngineProcess &e, const std::string &line) {
     }
 }
 
+void appendOutput(std::string &text, const char *bytes, size_t n) {
+    const size_t from = text.empty() ? 0 : text.size() - 1;
+    text.append(bytes, n);
+    // A Windows program ends its lines with "\r\n".
+    if (!runner().empty())
+        for (size_t at; (at = text.find("\r\n", from)) != std::string::npos;) text.erase(at, 1);
+}
+
 // Reads what is available within ms; returns false when both streams are closed.
 static bool readSome(EngineProcess &e, int ms) {
     struct pollfd p[2] = {{e.fromEngine, POLLIN, 0}, {e.errFromEngine, POLLIN, 0}};
@@ -73,7 +111,7 @@ static bool readSome(EngineProcess &e, int ms) {
             close(active[i].fd);
             (isOut ? e.fromEngine : e.errFromEngine) = -1;
         } else {
-            (isOut ? e.out : e.err).append(buf, n);
+            appendOutput(isOut ? e.out : e.err, buf, n);
         }
     }
     return true;

@@ -14,10 +14,22 @@ struct EngineProcess {
     int exitCode = -1;   // once reaped (pid is then -1)
 };
 
+// The binaries under test: those built here, or those that KESTROVA_BINARY and
+// KESTROVA_PERFT_BINARY name in the environment (a cross build's). KESTROVA_RUNNER, when set,
+// is the command that runs them ("wine", "qemu-aarch64"); its line ends "\r\n" read as "\n".
+std::string engineBinary();
+std::string perftBinary();
+// kestrova-bench beside the engine binary.
+std::string benchBinary();
+// The runner and a blank, or "" when there is none, to put before a command line.
+std::string runnerPrefix();
+
 // Starts the binary in workDir with the given extra arguments.
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args = {},
-                          const std::string &binary = KESTROVA_BINARY);
+                          const std::string &binary = engineBinary());
 void sendLine(EngineProcess &e, const std::string &line);
+// Appends output read from the engine to text, its line ends as the engine's platform has them.
+void appendOutput(std::string &text, const char *bytes, size_t n);
 // Reads until text appears in standard output after the last match (or timeout); returns whether
 // it appeared. The output read so far stays in e.out.
 bool waitFor(EngineProcess &e, const std::string &text, int timeoutMs = 10000);
