@@ -101,6 +101,7 @@ int think() {
     evalCount = 0;
     nodeCount = 0;
     qNodeCount = 0;
+    selDepth = 0;
 
     // A side without legal moves: announce it, play nothing, stop playing.
     const int inCheck = genMoves(checkers, side, 0);

@@ -24,6 +24,7 @@ Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
 Move currentRootMove;
 int rootMovesBegun;
+int selDepth;
 // Counts the raises of historyScore, so that a node knows when its move scores are stale.
 static uint64_t historyStamp;
 
@@ -103,6 +104,7 @@ __attribute__((always_inline)) static inline bool drawnByClock(uint64_t fullKey,
 // node, its value in value.
 __attribute__((always_inline)) static inline bool settledOnEntry(int side, int ply, uint64_t &fullKey, int &value) {
     pvLength[ply] = ply;
+    if (ply > selDepth) selDepth = ply;
     if (ply == MAX_PLY) {
         value = evaluate(side) + (side == WHITE ? material : -material);
         return true;
