@@ -225,7 +225,9 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     MovePicker picker;
     startPick(picker, scores, checkers, side, depth, ply, pvNode, first);
     while (const Move move = nextMove(picker)) {
+        // The move table's move, searched first, is skipped when the list brings it again.
         const int x = picker.slot;
+        if (x >= 0 && move == picker.skip) continue;
 
         // A frontier child that would stand pat by material at once is counted without the move.
         const bool mayCheck = mayGiveCheck(move, checks);
