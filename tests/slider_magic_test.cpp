@@ -9,8 +9,8 @@
     return true;
 }();
 
-// Checks the lookups of the layout in use against the line lookups.
-static void checkReachAgainstTheLineLookups() {
+// The lookups of the layout this build uses against the line lookups.
+TEST(SliderMagic, ReachEqualsTheLineLookupsForEveryOccupancy) {
     uint64_t seed = 0x2545F4914F6CDD1Dull;
     long checked = 0;
     for (Square s = 0; s < 64; s++) {
@@ -24,7 +24,7 @@ static void checkReachAgainstTheLineLookups() {
                     const Bitboard want = bishop ? diagReach(s, occ) | antiReach(s, occ) : rankReach(s, occ) | fileReach(s, occ);
                     ASSERT_EQ(bishop ? bishopReach(s, occ) : rookReach(s, occ), want)
                         << (bishop ? "bishop" : "rook") << " square " << s << " occ " << std::hex << occ
-                        << (slidersUsePext ? " (pext)" : " (multiply)");
+                        << (HAS_PEXT ? " (pext)" : " (multiply)");
                     checked++;
                 }
                 o = (o - line) & line;
@@ -33,19 +33,6 @@ static void checkReachAgainstTheLineLookups() {
     }
     EXPECT_GT(checked, 1000000);
     EXPECT_EQ(queenReach(27, 0), rookReach(27, 0) | bishopReach(27, 0));
-}
-
-TEST(SliderMagic, ReachEqualsTheLineLookupsForEveryOccupancy) {
-    const bool inUse = slidersUsePext;
-    EXPECT_EQ(inUse, fastPextAvailable());
-    checkReachAgainstTheLineLookups();
-    // The other layout where this machine can run it; the one in use is put back.
-    if (inUse) {
-        buildMagicTables(false);
-        EXPECT_FALSE(slidersUsePext);
-        checkReachAgainstTheLineLookups();
-        buildMagicTables(true);
-    }
 }
 
 TEST(SliderMagic, TablesOfTheSquaresFollowOneAnotherAndFillMagicReach) {

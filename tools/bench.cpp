@@ -5,64 +5,81 @@
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench-positions.epd below the current directory, else the file beside this source.
+//
+// Written without std templates, which each level's copy would build alike and the linker would
+// then share between the copies (see board/level.h).
 #include <fcntl.h>
+#include <sys/time.h>
 #ifdef _WIN32
 #include <io.h>
 #else
 #include <unistd.h>
 #endif
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 #include "board/attacks.h"
 #include "board/position.h"
 #include "engine/input.h"
 #include "engine/clock.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
-#include "engine/think.h"
 #include "eval/eval.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 static const int DEFAULT_DEPTH = 9;
 static const char POSITIONS_FILE[] = "bench-positions.epd";
+const int MAX_POSITIONS = 256;
+const int FEN_SIZE = 512;
+static char fens[MAX_POSITIONS][FEN_SIZE];
 
-static bool readable(const std::string &path) {
-    FILE *f = fopen(path.c_str(), "r");
+static bool readable(const char *path) {
+    FILE *f = fopen(path, "r");
     if (!f) return false;
     fclose(f);
     return true;
 }
 
-static std::string positionsPath(int argc, char **argv) {
-    if (argc > 2) return argv[2];
-    if (const char *env = getenv("KESTROVA_BENCH_POSITIONS")) return env;
-    const std::string local = std::string("tools/") + POSITIONS_FILE;
-    if (readable(local)) return local;
-    std::string source = __FILE__;
-    const size_t slash = source.rfind('/');
-    return (slash == std::string::npos ? std::string(".") : source.substr(0, slash)) + "/" + POSITIONS_FILE;
+static void positionsPath(int argc, char **argv, char *path, size_t size) {
+    if (argc > 2) snprintf(path, size, "%s", argv[2]);
+    else if (const char *env = getenv("KESTROVA_BENCH_POSITIONS")) snprintf(path, size, "%s", env);
+    else if (snprintf(path, size, "tools/%s", POSITIONS_FILE), !readable(path)) {
+        const char *source = __FILE__, *slash = strrchr(source, '/');
+        if (slash) snprintf(path, size, "%.*s/%s", (int)(slash - source), source, POSITIONS_FILE);
+        else snprintf(path, size, "./%s", POSITIONS_FILE);
+    }
 }
 
-// One FEN per line; '#' lines and empty lines are skipped.
-static bool readPositions(const std::string &path, std::vector<std::string> &fens) {
-    FILE *f = fopen(path.c_str(), "r");
-    if (!f) return false;
-    char line[512];
+// One FEN per line; '#' lines and empty lines are skipped. Returns the number read, -1 when the
+// file cannot be read or holds more than MAX_POSITIONS.
+static int readPositions(const char *path) {
+    FILE *f = fopen(path, "r");
+    if (!f) return -1;
+    char line[FEN_SIZE];
+    int count = 0;
     while (fgets(line, sizeof line, f)) {
         size_t n = strlen(line);
         while (n && (line[n - 1] == '\n' || line[n - 1] == '\r' || line[n - 1] == ' ')) line[--n] = 0;
         if (n == 0 || line[0] == '#') continue;
-        fens.push_back(line);
+        if (count == MAX_POSITIONS) {
+            count = -1;
+            break;
+        }
+        memcpy(fens[count++], line, n + 1);
     }
     fclose(f);
-    return true;
+    return count;
+}
+
+static double nowSeconds() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
 // think() prints "move ..." (and a result line when the game ends): that goes to the null device,
@@ -100,16 +117,18 @@ static void resetSearchState(int depth) {
     maxDepth = depth;
 }
 
-int main(int argc, char **argv) {
+// Called by main (src/dispatch.cpp) in the copy built for this CPU.
+int programMain(int argc, char **argv) {
     const int depth = argc > 1 ? atoi(argv[1]) : DEFAULT_DEPTH;
     if (depth < 1 || depth > MAX_PLY) {
         fprintf(stderr, "usage: kestrova-bench [DEPTH 1..%d] [POSITIONS]\n", MAX_PLY);
         return 2;
     }
-    const std::string path = positionsPath(argc, argv);
-    std::vector<std::string> fens;
-    if (!readPositions(path, fens) || fens.empty()) {
-        fprintf(stderr, "kestrova-bench: no positions in %s\n", path.c_str());
+    char path[1024];
+    positionsPath(argc, argv, path, sizeof path);
+    const int positions = readPositions(path);
+    if (positions <= 0) {
+        fprintf(stderr, "kestrova-bench: no positions (or more than %d) in %s\n", MAX_POSITIONS, path);
         return 2;
     }
     FILE *report = reportStream();
@@ -121,33 +140,35 @@ int main(int argc, char **argv) {
     initAllTables();
     uint64_t total = 0;
     double seconds = 0;  // spent in think() only, not in the resets between positions
-    for (size_t i = 0; i < fens.size(); i++) {
-        const char *fen = fens[i].c_str();
+    for (int i = 0; i < positions; i++) {
+        const char *fen = fens[i];
         if (!fenIsPlayable(fen)) {
-            fprintf(stderr, "kestrova-bench: position %zu is not playable: %s\n", i + 1, fen);
+            fprintf(stderr, "kestrova-bench: position %d is not playable: %s\n", i + 1, fen);
             return 2;
         }
         loadFen(fen);
         genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
         if (moveCount[0] == 0) {
-            fprintf(stderr, "kestrova-bench: position %zu has no legal move: %s\n", i + 1, fen);
+            fprintf(stderr, "kestrova-bench: position %d has no legal move: %s\n", i + 1, fen);
             return 2;
         }
         resetSearchState(depth);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = nowSeconds();
         think();
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds += nowSeconds() - start;
         fflush(stdout);
         const uint64_t nodes = nodeCount + qNodeCount;
         total += nodes;
         char move[6];
-        fprintf(report, "%2zu  nodes %10llu  qnodes %10llu  evals %10d  best %s\n", i + 1,
+        fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10d  best %s\n", i + 1,
                 (unsigned long long)nodeCount, (unsigned long long)qNodeCount, evalCount, moveText(pvMoves[0][0], move));
         fflush(report);
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
-    fprintf(report, "time %.2f s, depth %d, %zu positions\n", seconds, depth, fens.size());
+    fprintf(report, "time %.2f s, depth %d, %d positions, form %s\n", seconds, depth, positions, KESTROVA_LEVEL_NAME);
     fclose(report);
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

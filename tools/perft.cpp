@@ -7,13 +7,16 @@
 #include "movegen/generator.h"
 #include "movegen/perft.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 static double nowSeconds() {
     struct timeval tv;
     gettimeofday(&tv, nullptr);
     return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
-int main(int argc, char **argv) {
+// Called by main (src/dispatch.cpp) in the copy built for this CPU.
+int programMain(int argc, char **argv) {
     if (argc < 2) {
         fprintf(stderr, "usage: kestrova-perft DEPTH [FEN]\n");
         return 2;
@@ -51,7 +54,9 @@ int main(int argc, char **argv) {
     }
     const double elapsed = nowSeconds() - start;
     printf("nodes %llu\n", (unsigned long long)total);
-    printf("time %.3f s, %.0f nodes/s (last ply counted from the move list length)\n", elapsed,
-           elapsed > 0 ? total / elapsed : 0.0);
+    printf("time %.3f s, %.0f nodes/s (last ply counted from the move list length), form %s\n", elapsed,
+           elapsed > 0 ? total / elapsed : 0.0, KESTROVA_LEVEL_NAME);
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #include "board/sliders.h"
 #include "board/position.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // The slider lookups are skipped when no slider of the attacker's stands on those lines at all.
 inline Bitboard attackersOf(Square s, int side) {
     const Bitboard them = sideMask[side ^ 1];
@@ -109,3 +111,5 @@ inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
 
 // The kind on s; EP_CAPTURE when s is empty.
 inline int kindOn(Square s) { return squareKind[s]; }
+
+}  // namespace KESTROVA_NAMESPACE

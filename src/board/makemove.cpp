@@ -1,5 +1,7 @@
 #include "board/makemove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 void toggleMove(Move move, int side) { toggleMoveWith<true>(move, side); }
 
 void retractMove() {
@@ -8,3 +10,5 @@ void retractMove() {
     toggleMove((Move)(u >> 42), sideToMove);
     restoreUndo(u);
 }
+
+}  // namespace KESTROVA_NAMESPACE

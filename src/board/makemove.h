@@ -3,6 +3,8 @@
 #pragma once
 #include "board/position.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 inline int moveFrom(Move m) { return m & 63; }
 inline int moveTo(Move m) { return (m >> 6) & 63; }
 inline int movePromotion(Move m) { return (m >> 12) & 7; }
@@ -112,3 +114,5 @@ inline void unmakeMove(Move move, int side) {
 
 // Takes back the last game move.
 void retractMove();
+
+}  // namespace KESTROVA_NAMESPACE

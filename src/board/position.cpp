@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+inline namespace KESTROVA_NAMESPACE {
+
 static const int MOVE_ROW_SIZE = 256;
 
 const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -269,3 +271,5 @@ void renumberGameRecord() {
     plyCounter -= shift;
     setupPly = setupPly > shift ? setupPly - shift : 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

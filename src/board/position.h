@@ -3,6 +3,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int EP_BITS = 0x3F;
 const int CASTLE_BITS = 0x3C0;
 const int CASTLE_WK = 0x40;
@@ -54,3 +56,5 @@ bool fenIsPlayable(const char *fen);
 // move list row,
 // the side not to move not in check, a clock below 128 and the same ply-index room.
 bool fenIsWellFormed(const char *fen);
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,12 +1,13 @@
 #include "board/sliders.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 Bitboard sliderTable[65536];
 Bitboard diagMask[64];
 Bitboard antiMask[64];
 SliderMagic rookMagic[64];
 SliderMagic bishopMagic[64];
 Bitboard magicReach[MAGIC_REACH_SIZE];
-bool slidersUsePext;
 
 // Found by a search over sparse random numbers: each maps every occupancy of its square's mask
 // to an index of its own or to one holding the same reach.
@@ -107,7 +108,7 @@ static void buildSliderSection(int section, Walker walker, IndexFn index) {
 }
 
 // Fills the entries of one piece kind from offset on; returns the offset after them.
-static int buildMagics(SliderMagic *magics, const Bitboard *numbers, int offset, bool straight, bool pext) {
+static int buildMagics(SliderMagic *magics, const Bitboard *numbers, int offset, bool straight) {
     const Bitboard edges = 0xFF000000000000FFull | 0x8181818181818181ull;
     for (Square s = 0; s < 64; s++) {
         SliderMagic &m = magics[s];
@@ -123,7 +124,7 @@ static int buildMagics(SliderMagic *magics, const Bitboard *numbers, int offset,
         int k = 0;
         do {
             const Bitboard reach = straight ? rankReach(s, o) | fileReach(s, o) : diagReach(s, o) | antiReach(s, o);
-            magicReach[offset + (pext ? k : (int)((o * m.magic) >> m.shift))] = reach;
+            magicReach[offset + (HAS_PEXT ? k : (int)((o * m.magic) >> m.shift))] = reach;
             o = (o - m.mask) & m.mask;
             k++;
         } while (o);
@@ -132,25 +133,12 @@ static int buildMagics(SliderMagic *magics, const Bitboard *numbers, int offset,
     return offset;
 }
 
-// PEXT is microcoded and slow on the AMD family 17h (Zen 1 and 2).
-bool fastPextAvailable() {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam17h");
-#else
-    return false;
-#endif
-}
-
-void buildMagicTables(bool pext) {
-    buildMagics(bishopMagic, BISHOP_MAGICS, buildMagics(rookMagic, ROOK_MAGICS, 0, true, pext), false, pext);
-    slidersUsePext = pext;
-}
-
 void buildSliderTables() {
     buildSliderSection(RANK_SECTION, walkRank, rankIndex);
     buildSliderSection(FILE_SECTION, walkFile, fileIndex);
     buildSliderSection(DIAG_SECTION, walkDiag, diagIndex);
     buildSliderSection(ANTI_SECTION, walkAnti, antiIndex);
-    buildMagicTables(fastPextAvailable());
+    buildMagics(bishopMagic, BISHOP_MAGICS, buildMagics(rookMagic, ROOK_MAGICS, 0, true), false);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,7 +1,13 @@
 // Sliding-piece tables: sliderTable (reach and second-blocker halves) and the diagonal masks.
 // Filled once by initBoardTables; the lookups below are read by everyone.
 #pragma once
+#include "board/level.h"
 #include "board/tables.h"
+#if KESTROVA_LEVEL == 3
+#include <immintrin.h>
+#endif
+
+inline namespace KESTROVA_NAMESPACE {
 
 const int SECOND_HALF = 0x8000;
 const int RANK_SECTION = 0x0000;
@@ -26,16 +32,10 @@ extern SliderMagic rookMagic[64];
 extern SliderMagic bishopMagic[64];
 extern Bitboard magicReach[MAGIC_REACH_SIZE];
 
-// Where PEXT is fast, each square's reach is laid out in the order of the blocker bits gathered by
-// PEXT, and the lookups take that in place of the multiply.
-extern bool slidersUsePext;
-bool fastPextAvailable();
-
 void buildDiagMasks();
-// Fills sliderTable, then the magic tables from it in the layout fastPextAvailable picks.
+// Fills sliderTable, then the magic tables from it: where HAS_PEXT, each square's reach in the
+// order of the blocker bits gathered by PEXT, else at the index of the multiply.
 void buildSliderTables();
-// Fills the magic tables in the PEXT layout or the multiply one; sets slidersUsePext to match.
-void buildMagicTables(bool pext);
 Bitboard walkRank(Square s, Bitboard o, int mode);
 Bitboard walkFile(Square s, Bitboard o, int mode);
 Bitboard walkDiag(Square s, Bitboard o, int mode);
@@ -59,26 +59,13 @@ inline Bitboard fileReach(Square s, Bitboard o) { return sliderTable[FILE_SECTIO
 inline Bitboard diagReach(Square s, Bitboard o) { return sliderTable[DIAG_SECTION + (s << 7) + diagIndex(o, s)]; }
 inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTION + (s << 7) + antiIndex(o, s)]; }
 // The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
-// top bits of their product with the magic. magicIndex tests slidersUsePext at each lookup; the
-// With forms take it from a caller that has tested it once (PEXT: its value).
-template <bool PEXT> inline uint64_t magicIndexWith(const SliderMagic &m, Bitboard o) {
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    if (PEXT) {
-        uint64_t i;
-        asm("pext %2, %1, %0" : "=r"(i) : "r"(o), "rm"(m.mask));
-        return i;
-    }
-#endif
-    return ((o & m.mask) * m.magic) >> m.shift;
-}
+// top bits of their product with the magic.
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
-    return __builtin_expect(slidersUsePext, 1) ? magicIndexWith<true>(m, o) : magicIndexWith<false>(m, o);
-}
-template <bool PEXT> inline Bitboard rookReachWith(Square s, Bitboard o) {
-    return rookMagic[s].reach[magicIndexWith<PEXT>(rookMagic[s], o)];
-}
-template <bool PEXT> inline Bitboard bishopReachWith(Square s, Bitboard o) {
-    return bishopMagic[s].reach[magicIndexWith<PEXT>(bishopMagic[s], o)];
+#if KESTROVA_LEVEL == 3
+    return _pext_u64(o, m.mask);
+#else
+    return ((o & m.mask) * m.magic) >> m.shift;
+#endif
 }
 // rankReach | fileReach and diagReach | antiReach.
 inline Bitboard rookReach(Square s, Bitboard o) { return rookMagic[s].reach[magicIndex(rookMagic[s], o)]; }
@@ -97,3 +84,5 @@ inline Bitboard diagSecond(Square s, Bitboard o) {
 inline Bitboard antiSecond(Square s, Bitboard o) {
     return sliderTable[SECOND_HALF + ANTI_SECTION + (s << 7) + antiIndex(o, s)];
 }
+
+}  // namespace KESTROVA_NAMESPACE

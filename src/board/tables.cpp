@@ -1,6 +1,8 @@
 #include "board/tables.h"
 #include "board/sliders.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int pieceValue[8] = {0, 100, 290, 0, 100, 310, 500, 950};
 Bitboard squareBit[64];
 unsigned char lowBit16[65536];
@@ -138,3 +140,5 @@ void initAllTables() {
     initBoardTables();
     buildEvalTables();
 }
+
+}  // namespace KESTROVA_NAMESPACE

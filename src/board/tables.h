@@ -3,6 +3,9 @@
 // Only initBoardTables writes them; everything else reads.
 #pragma once
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 typedef uint64_t Bitboard;
 typedef int Square;
@@ -69,8 +72,18 @@ inline Square popLowest(Bitboard &b) {
     b &= b - 1;
     return s;
 }
-inline int bitCount(Bitboard b) { return __builtin_popcountll(b); }
+// Without the popcount instruction g++ calls a library function for the builtin; the sum of bit
+// fields is quicker.
+inline int bitCount(Bitboard b) {
+    if (HAS_POPCNT) return __builtin_popcountll(b);
+    b -= (b >> 1) & 0x5555555555555555ull;
+    b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
+    b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return (int)((b * 0x0101010101010101ull) >> 56);
+}
 
 // The table forms, kept for checking the intrinsics against.
 int lowestSquareByTable(Bitboard b);
 int bitCountByTable(Bitboard b);
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,6 +1,8 @@
 #include "engine/clock.h"
 #include <sys/time.h>
 
+inline namespace KESTROVA_NAMESPACE {
+
 int clockCentis = 30000;
 int movesPerControl = 0;
 int baseMinutes = 5;
@@ -54,3 +56,5 @@ void setThinkLimits(int plyIndexValue) {
     const int64_t movesToGo = movesToGoGiven > 0 ? movesToGoGiven : movesToGoFor(plyIndexValue, movesPerControl);
     computeLimits(clock, movesToGo, incrementMillis);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,6 +3,9 @@
 // think read them.
 #pragma once
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 extern int clockCentis;
 extern int movesPerControl;
@@ -26,3 +29,5 @@ void computeLimits(int clock, int64_t movesToGo, int incrementMs);
 void computeFixedLimits(int moveTimeMs);
 // The limits of the coming think from the settings.
 void setThinkLimits(int plyIndexValue);
+
+}  // namespace KESTROVA_NAMESPACE

@@ -11,6 +11,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 const int LINE_SIZE = 256;
 const int LINE_MAX_CHARS = 254;
@@ -47,3 +50,5 @@ void readLineOrQuit(char *buf);
 int inputPending();
 // The search's check every 65536 nodes: the time limits, then waiting input.
 void pollInput();
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #include "game/gamemove.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int startPonder() {
     ponderMove = legalPvMove(sideToMove, 1);
     if (ponderMove) {
@@ -16,3 +18,5 @@ int startPonder() {
     }
     return pondering ? 0 : -1;
 }
+
+}  // namespace KESTROVA_NAMESPACE

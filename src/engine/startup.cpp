@@ -18,6 +18,8 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const char ENGINE_NAME[] = "Kestrova 5.3.1 QX";
 
 // Applies "-sd DEPTH [FEN]".
@@ -90,3 +92,5 @@ bool firstLineIsUci() {
     pendingLine[0] = 0;
     return true;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -10,6 +10,8 @@
 #include "movegen/generator.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int engineSide = -1;
 int maxDepth = 32;
 int postMode = 1;
@@ -106,3 +108,5 @@ int think() {
     const int score = fromBook ? 0 : iterScore[iterDepth < depthLimit ? iterDepth : depthLimit];
     return reportMove ? reportMove(best, fromBook, score, elapsed) : playGameMove(best);
 }
+
+}  // namespace KESTROVA_NAMESPACE

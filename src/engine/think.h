@@ -5,6 +5,8 @@
 #include <cstdint>
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 extern int engineSide;
 extern int maxDepth;
 extern int postMode;
@@ -24,3 +26,5 @@ extern int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 int think();
 // Starts the main loop's new game: the book, the initial position, the engine playing black.
 void newGame();
+
+}  // namespace KESTROVA_NAMESPACE

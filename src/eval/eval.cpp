@@ -2,6 +2,8 @@
 #include "board/attacks.h"
 #include "board/position.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int evalCount;
 
 
@@ -35,10 +37,6 @@ static constexpr KnightZoneHits knightZoneHitsTable() {
 static constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
 
 int knightZoneHitsOf(Square knight, Square king) { return knightZoneHits.hits[king][knight]; }
-
-// Makes the compiler load the board's sets again after this point: kept from before, they stay
-// live across the piece loops and are spilled, which costs more than loading them again.
-static inline void reloadBoardSets() { asm volatile("" ::: "memory"); }
 
 // The sum of pawnRankValue over a set of pawns seen from white's side (ranks 0..7). The plain form
 // adds pawnRankValue[r] times the pawns on rank r for each r; with its weights 0, 0, 1, 8, 16, 32,
@@ -116,8 +114,8 @@ __attribute__((always_inline)) static inline const PawnEntry &pawnEntry() {
     return e;
 }
 
-// The terms of side s, its slider lookups in the layout PEXT tells; evaluate inlines both sides.
-template <int s, bool PEXT>
+// The terms of side s; evaluate inlines both sides.
+template <int s>
 __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
     const int opp = s ^ 1;
     const Bitboard own = sideMask[s], oppSet = sideMask[opp];
@@ -164,7 +162,6 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         score += v;
     }
 
-    reloadBoardSets();
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
     phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
                    4 * bitCount(own & kindMask[QUEEN]);
@@ -180,7 +177,6 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     knights = pinned & kindMask[KNIGHT];
     while (knights) zoneHitCount += knightHits[popLowest(knights)];
 
-    reloadBoardSets();
     // Sliders see through some pieces.
     const Bitboard oppKing = oppSet & kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
@@ -191,21 +187,21 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     Bitboard pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(q, queenOcc) | bishopReachWith<PEXT>(q, queenOcc);
+        Bitboard reach = rookReach(q, queenOcc) | bishopReach(q, queenOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReachWith<PEXT>(b, bishopOcc);
+        Bitboard reach = bishopReach(b, bishopOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(r, rookOcc);
+        Bitboard reach = rookReach(r, rookOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += 4 * bitCount(reach);
     }
@@ -216,8 +212,8 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
         Square x = popLowest(pieces);
         const int kind = kindOn(x);
         // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
-        const Bitboard reach = (kind & 2 ? rookReachWith<PEXT>(x, pinnedOcc) : 0) |
-                               (kind & 1 ? bishopReachWith<PEXT>(x, pinnedOcc) : 0);
+        const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) |
+                               (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
         zoneHitCount += zoneHits(reach, kingZone);
         const Square k = kingSquare[s];
         Bitboard line;
@@ -246,13 +242,9 @@ __attribute__((always_inline)) static inline int sideTerms(int &phaseWeightOut, 
     return score + kingAttack;
 }
 
-EVAL_CLONES int evalSide(int s, int &phaseWeight) {
+int evalSide(int s, int &phaseWeight) {
     const PawnEntry &pawnTerms = pawnEntry();
-    if (slidersUsePext)
-        return s == WHITE ? sideTerms<WHITE, true>(phaseWeight, pawnTerms)
-                          : sideTerms<BLACK, true>(phaseWeight, pawnTerms);
-    return s == WHITE ? sideTerms<WHITE, false>(phaseWeight, pawnTerms)
-                      : sideTerms<BLACK, false>(phaseWeight, pawnTerms);
+    return s == WHITE ? sideTerms<WHITE>(phaseWeight, pawnTerms) : sideTerms<BLACK>(phaseWeight, pawnTerms);
 }
 
 // Recent evaluations, each beside the whole board it belongs to: a position met again (a
@@ -265,12 +257,11 @@ static inline uint64_t kingsAndValueOf(int value) {
 }
 
 // The evaluation of the position for white, kept in e.
-template <bool PEXT> __attribute__((always_inline)) static inline int evaluationTerms(EvalEntry &e) {
+__attribute__((always_inline)) static inline int evaluationTerms(EvalEntry &e) {
     int cw = 0, cb = 0;
     const PawnEntry &pawnTerms = pawnEntry();
-    int w = sideTerms<WHITE, PEXT>(cw, pawnTerms);
-    reloadBoardSets();
-    int b = sideTerms<BLACK, PEXT>(cb, pawnTerms);
+    int w = sideTerms<WHITE>(cw, pawnTerms);
+    int b = sideTerms<BLACK>(cb, pawnTerms);
     if (cb <= 5) w += (6 - cb) * kingCentreBonus[kingSquare[WHITE]];
     if (cw <= 5) b += (6 - cw) * kingCentreBonus[kingSquare[BLACK]];
 
@@ -288,13 +279,10 @@ template <bool PEXT> __attribute__((always_inline)) static inline int evaluation
     return w - b;
 }
 
-// Out of line so that the probe's values do not stay live across it. One test of slidersUsePext
-// picks the copy of the terms built for its slider layout.
-static __attribute__((noinline)) HOT_CLONES int computeEvaluation(EvalEntry &e) {
-    return slidersUsePext ? evaluationTerms<true>(e) : evaluationTerms<false>(e);
-}
+// Out of line so that the probe's values do not stay live across it.
+static __attribute__((noinline)) int computeEvaluation(EvalEntry &e) { return evaluationTerms(e); }
 
-HOT_CLONES int evaluate(int side) {
+int evaluate(int side) {
     evalCount++;
     EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
     int white;
@@ -306,3 +294,5 @@ HOT_CLONES int evaluate(int side) {
         white = computeEvaluation(e);
     return side == WHITE ? white : -white;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,16 +3,7 @@
 #pragma once
 #include "board/tables.h"
 
-// The hot functions of the evaluation and the search carry HOT_CLONES on their definitions: g++
-// compiles them for the baseline x86-64 and again for CPUs with popcnt and with the x86-64-v3 set
-// (popcnt, BMI1/2, AVX2), picked at load time. Other compilers build them once: clang gives no
-// callable symbol for a cloned function called from another file.
-#if defined(__x86_64__) && !defined(__AVX2__) && defined(__GNUC__) && !defined(__clang__)
-#define HOT_CLONES __attribute__((target_clones("arch=x86-64-v3", "popcnt", "default")))
-#else
-#define HOT_CLONES
-#endif
-#define EVAL_CLONES HOT_CLONES
+inline namespace KESTROVA_NAMESPACE {
 
 extern int evalCount;
 
@@ -32,3 +23,5 @@ int evalSide(int s, int &phaseWeight);
 // The squares next to the king that a knight attacks.
 int knightZoneHitsOf(Square knight, Square king);
 int evaluate(int side);
+
+}  // namespace KESTROVA_NAMESPACE

@@ -5,6 +5,8 @@
 #include "board/position.h"
 #include "game/gamemove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const char BOOK_FILE[] = "kesbook.pgn";
 // Where the book is installed (the build names it; none when built without it).
 #ifndef KESTROVA_BOOK_DIR
@@ -144,3 +146,5 @@ Move chooseBookMove() {
     bookActive = 0;
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,6 +3,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int BOOK_GAMES = 1024;
 const int BOOK_PLIES = 32;
 extern const char BOOK_FILE[];
@@ -22,3 +24,5 @@ void loadBook();
 void pruneBook(Move move);
 // The book move for the side to move, or 0 (and bookActive cleared) when no game is left.
 Move chooseBookMove();
+
+}  // namespace KESTROVA_NAMESPACE

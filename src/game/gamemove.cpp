@@ -7,6 +7,8 @@
 #include "movegen/generator.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int pondering;
 Move ponderMove;
 int positionRefused;
@@ -118,3 +120,5 @@ int playGameMove(Move move) {
     }
     return GAME_ON;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // Set while the board holds the expected reply of a ponder search: game moves are then played
 // without adjudication.
 extern int pondering;
@@ -35,3 +37,5 @@ int tryUserMove(char *text, int side, int &out);
 // Sets up the FEN when it is playable (the book goes off) and clears positionRefused; else sets
 // positionRefused and returns false.
 bool setUpPosition(const char *fen);
+
+}  // namespace KESTROVA_NAMESPACE

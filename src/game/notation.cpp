@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "movegen/generator.h"
 
+inline namespace KESTROVA_NAMESPACE {
 
 static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }
@@ -90,3 +91,5 @@ void printMove(Move move) {
     char buf[6];
     fputs(moveText(move, buf), stdout);
 }
+
+}  // namespace KESTROVA_NAMESPACE

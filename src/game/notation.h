@@ -2,6 +2,8 @@
 #pragma once
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // -1: no move text; 0: no candidate matches; otherwise the Move. With expected != 0 that move is
 // the only candidate. Castling texts are rewritten in place to the king move.
 int parseMoveText(char *text, int side, Move expected);
@@ -9,3 +11,5 @@ int moveMatches(Move move, int to, int from, int kind, int promo, int hint);
 // Writes the move in coordinate form ("e7e8q") into buf (at least 6 bytes); returns buf.
 char *moveText(Move move, char *buf);
 void printMove(Move move);
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,5 +1,7 @@
 #include "movegen/generator.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // Built once per side, the end of the list kept in a register; n receives the number of checkers.
 template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboard movable, Square k, Move *out, int &n) {
     const int side = SIDE, opp = SIDE ^ 1;
@@ -80,3 +82,5 @@ int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *l
     count = (int)(end - list);
     return n >= 2 ? n : 1;
 }
+
+}  // namespace KESTROVA_NAMESPACE

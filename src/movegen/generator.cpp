@@ -1,16 +1,11 @@
 #include "movegen/generator.h"
 
-// A piece's moves, the quiet ones by putQuietsWide when WIDE (CHUNKS: its list's eight-square parts).
-template <bool WIDE, int CHUNKS>
-__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s, Move *out) {
-    if (!WIDE) return putMoves(base, captures, quiets, out);
-    return putQuietsWide<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
-}
+inline namespace KESTROVA_NAMESPACE {
 
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
-// and table rows are constants, and once per slider layout and way of storing. Pins once per
-// call: every move of an unpinned piece other than the king is then legal.
-template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_inline)) int genQuietMoves(int ply) {
+// and table rows are constants. Pins once per call: every move of an unpinned piece other than
+// the king is then legal.
+template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) {
     const int side = SIDE, opp = SIDE ^ 1;
     Move *const list = moveList[ply];
     Move *out = list;
@@ -78,15 +73,15 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putPieceMoves<WIDE, 1>(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
+        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
     pieces = movable & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(r, occ);
-        out = putPieceMoves<WIDE, 2>(r | ROOK << 15 | sideBits, reach & them, reach & empty, ROOK_LIST, r, out);
+        Bitboard reach = rookReach(r, occ);
+        out = putMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
@@ -110,14 +105,14 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     pieces = movable & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        Bitboard reach = bishopReachWith<PEXT>(b, occ);
-        out = putPieceMoves<WIDE, 2>(b | BISHOP << 15 | sideBits, reach & them, reach & empty, BISHOP_LIST, b, out);
+        Bitboard reach = bishopReach(b, occ);
+        out = putMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
-        Bitboard reach = rookReachWith<PEXT>(q, occ) | bishopReachWith<PEXT>(q, occ);
-        out = putPieceMoves<WIDE, 4>(q | QUEEN << 15 | sideBits, reach & them, reach & empty, QUEEN_LIST, q, out);
+        Bitboard reach = rookReach(q, occ) | bishopReach(q, occ);
+        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -134,39 +129,13 @@ template <int SIDE, bool PEXT, bool WIDE> static inline __attribute__((always_in
     return 0;
 }
 
-// The generator for CPUs with fast PEXT and 256-bit vectors; the vector registers are cleared on
-// the way out, which the compiler does not know the stores used.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TARGET_WIDE __attribute__((target("avx2,bmi,bmi2,popcnt"), noinline))
-static bool cpuHasWideStores() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
-}
-#else
-#define TARGET_WIDE
-static bool cpuHasWideStores() { return false; }
-#endif
-bool wideMoveStores = cpuHasWideStores();
-
-template <int SIDE> TARGET_WIDE static int genQuietMovesWide(int ply) {
-    const int result = genQuietMoves<SIDE, true, true>(ply);
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    asm volatile("vzeroupper" ::: "xmm0", "xmm1");
-#endif
-    return result;
-}
-template <int SIDE, bool PEXT> __attribute__((noinline)) static int genQuietMovesNarrow(int ply) {
-    return genQuietMoves<SIDE, PEXT, false>(ply);
-}
-
 int genMoves(Bitboard checkers, int side, int ply) {
     if (checkers) {
         const Square k = kingSquare[side];
         moveCount[ply] = 0;
         return genEvasions(checkers, ~pinnedToInline(k, side ^ 1), side, k, moveList[ply], moveCount[ply]);
     }
-    if (__builtin_expect(slidersUsePext, 1) && wideMoveStores)
-        return side == WHITE ? genQuietMovesWide<WHITE>(ply) : genQuietMovesWide<BLACK>(ply);
-    if (slidersUsePext) return side == WHITE ? genQuietMovesNarrow<WHITE, true>(ply) : genQuietMovesNarrow<BLACK, true>(ply);
-    return side == WHITE ? genQuietMovesNarrow<WHITE, false>(ply) : genQuietMovesNarrow<BLACK, false>(ply);
+    return side == WHITE ? genQuietMoves<WHITE>(ply) : genQuietMoves<BLACK>(ply);
 }
+
+}  // namespace KESTROVA_NAMESPACE

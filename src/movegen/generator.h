@@ -2,17 +2,12 @@
 #pragma once
 #include "movegen/movelist.h"
 
-// Whether genMoves stores quiet moves by putQuietsWide (with the PEXT slider layout only): set
-// at start-up where the CPU has AVX2, BMI2 and POPCNT.
-extern bool wideMoveStores;
+inline namespace KESTROVA_NAMESPACE {
 
 // Returns 0 when checkers is empty, else the result of genEvasions (nonzero: in check).
 int genMoves(Bitboard checkers, int side, int ply);
 // The caller sets count to 0. Returns the number of checkers when two or more, else 1.
 int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *list, int &count);
-// The number of moves genMoves(checkers, side, ply) lists, without listing them; row ply is used
-// only when in check.
-int countMoves(Bitboard checkers, int side, int ply);
 
 // The en-passant rank test: would taking on e with the pawn on p expose the king along the rank?
 inline bool epExposesKing(Square p, Square e, int side, Square k) {
@@ -42,3 +37,5 @@ inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitbo
     if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
     captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -1,5 +1,8 @@
 #include "movegen/movelist.h"
 
-Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
-extern constexpr QuietLists quietLists{};
+inline namespace KESTROVA_NAMESPACE {
+
+Move moveList[MOVE_LIST_PLIES][MOVE_LIST_SIZE];
 int moveCount[MOVE_LIST_PLIES];
+
+}  // namespace KESTROVA_NAMESPACE

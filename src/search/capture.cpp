@@ -4,9 +4,11 @@
 #include "search/search.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
 
-HOT_CLONES int staticExchange(Move move) {
+int staticExchange(Move move) {
     const int f = moveFrom(move), t = moveTo(move), s0 = moveSide(move);
     int swapList[32];
     swapList[0] = pieceValue[moveCaptured(move)];
@@ -275,15 +277,15 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
     return evaluate(side) + balance;
 }
 
-static HOT_CLONES __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
+static __attribute__((noinline)) int captureMoves(int side, int ply, int alpha, int beta, int result) {
     return moveLoop(false, 0, side, ply, alpha, beta, result);
 }
 
-static HOT_CLONES __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
+static __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, int ply, int alpha, int beta) {
     return moveLoop(true, checkers, side, ply, alpha, beta, -MATE_VALUE);
 }
 
-HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
     const int balance = side == WHITE ? material : -material;
     if (ply == MAX_PLY) return evaluate(side) + balance;
     // In check: no stand pat.
@@ -302,3 +304,5 @@ HOT_CLONES int captureSearch(Bitboard checkers, int side, int ply, int alpha, in
     }
     return captureMoves(side, ply, alpha, beta, result);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #endif
 
+inline namespace KESTROVA_NAMESPACE {
+
 // Aligned to 2 MiB, so that huge pages can back the whole of each table (the start and end of an
 // unaligned table would stay in small pages).
 alignas(1 << 21) uint64_t valueTable[1 << VALUE_TABLE_BITS];
@@ -34,3 +36,5 @@ void clearHashTables() {
     memset(valueTable, 0, sizeof valueTable);
     memset(moveTable, 0, sizeof moveTable);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include "board/tables.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int VALUE_TABLE_BITS = 21;
 const int MOVE_TABLE_BITS = 22;
 const int VALUE_BIAS = 32768;
@@ -41,3 +43,5 @@ inline Move probeMove(uint64_t key) {
 }
 
 inline void storeMove(uint64_t key, Move move) { moveTable[key & MOVE_INDEX_MASK] = (key & ~MOVE_INDEX_MASK) | move; }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -6,6 +6,8 @@
 #include "search/hashtable.h"
 #include "search/searchmove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
 Move pvMoves[64][64];
@@ -156,7 +158,7 @@ __attribute__((always_inline)) static inline int childNode(Bitboard checkers, in
     return searchNode(checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
-HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
     const int idx = plyCounter & PLY_MASK;
@@ -390,3 +392,5 @@ HOT_CLONES int searchNode(Bitboard checkers, int side, int depth, int ply, int a
     }
     return result;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -7,6 +7,8 @@
 #include "board/tables.h"
 #include "movegen/movelist.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 const int MATE_VALUE = 32000;
 const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
@@ -52,3 +54,5 @@ Move legalPvMove(int side, int i);
 void keepRootMoves();
 // The null-move reduction for a depth and a margin of the static guess over beta.
 int nullReduction(int depth, int margin);
+
+}  // namespace KESTROVA_NAMESPACE

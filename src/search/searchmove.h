@@ -3,6 +3,8 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 __attribute__((always_inline)) inline void makeSearchMove(Move move, int side) {
     undoStack[plyCounter & PLY_MASK] = packUndo(move);
     toggleMoveWith<true>(move, side);
@@ -96,3 +98,5 @@ __attribute__((always_inline)) inline bool mayGiveCheck(Move move, const CheckSq
     return (squareBit[moveFrom(move)] & c.uncovering) || (squareBit[moveTo(move)] & c.landing[landing]) ||
            moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && ((moveFrom(move) ^ moveTo(move)) & 3) == 2);
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -19,6 +19,8 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 int positionOutcome;
 int uciQuit;
 uint64_t goNodeCap;
@@ -577,3 +579,5 @@ int uciMain() {
     }
     return 0;
 }
+
+}  // namespace KESTROVA_NAMESPACE

@@ -3,6 +3,9 @@
 // when it arrives during a search (read there by the core's input hook).
 #pragma once
 #include <cstdint>
+#include "board/level.h"
+
+inline namespace KESTROVA_NAMESPACE {
 
 // Longest input line read whole (a "position" line with some thousand moves); longer lines are
 // refused with an info string.
@@ -30,3 +33,5 @@ void uciCommand(char *line);
 void uciSearchLine(char *line);
 // The UCI main loop, entered after the "uci" line; returns the exit code.
 int uciMain();
+
+}  // namespace KESTROVA_NAMESPACE

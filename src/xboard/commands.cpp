@@ -7,6 +7,8 @@
 #include "engine/think.h"
 #include "game/gamemove.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 // The text from character n on, or an empty text when the line is shorter.
 static const char *argumentAt(const char *line, size_t n) { return strlen(line) >= n ? line + n : ""; }
 
@@ -166,3 +168,5 @@ int readCommand(int side) {
     }
     return code;
 }
+
+}  // namespace KESTROVA_NAMESPACE

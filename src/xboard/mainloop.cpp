@@ -13,6 +13,8 @@
 #include "search/search.h"
 #include "xboard/commands.h"
 
+inline namespace KESTROVA_NAMESPACE {
+
 static void printGameMessage(const char *text) {
     closeOpenLine();
     fputs(text, stdout);
@@ -136,3 +138,5 @@ int xboardMain() {
         }
     }
 }
+
+}  // namespace KESTROVA_NAMESPACE
