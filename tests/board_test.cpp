@@ -8,6 +8,7 @@
 #include "board/sliders.h"
 #include "board/tables.h"
 #include "support/board_helpers.h"
+#include "support/table_lookups.h"
 
 static bool onBoard(int rank, int file) { return rank >= 0 && rank < 8 && file >= 0 && file < 8; }
 

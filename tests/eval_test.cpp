@@ -6,6 +6,7 @@
 #include "support/board_snapshot.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "support/eval_side.h"
 
 namespace {
 
@@ -239,6 +240,6 @@ TEST_F(EvalTest, QueenMobilityWithoutMaterial) {
 TEST_F(EvalTest, KnightZoneTermCountsTheKingSquaresTheKnightAttacks) {
     for (Square king = 0; king < 64; king++)
         for (Square knight = 0; knight < 64; knight++)
-            ASSERT_EQ(knightZoneHitsOf(knight, king), bitCount(knightReach[knight] & kingReach[king]))
+            ASSERT_EQ(knightZoneHits.hits[king][knight], bitCount(knightReach[knight] & kingReach[king]))
                 << "knight " << knight << " king " << king;
 }

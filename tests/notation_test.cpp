@@ -285,10 +285,8 @@ TEST(Notation, MatchingRule) {
 Move packed(int from, int to, int mover, int promo = 0) { return from | to << 6 | promo << 12 | mover << 15; }
 
 std::string printed(Move m) {
-    testing::internal::CaptureStdout();
-    printMove(m);
-    fflush(stdout);
-    return testing::internal::GetCapturedStdout();
+    char buf[6];
+    return moveText(m, buf);
 }
 
 TEST(Notation, PrintsCoordinateText) {

@@ -2,6 +2,7 @@
 // line. Moves and variations the engine prints are checked for legality on the library's own
 // board, replayed from the position the game should be in.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ const int MOVE_TIMEOUT = 30000;
 struct ThinkingLine {
     int depth = 0;
     int score = 0;
+    unsigned long nodes = 0;
     std::string ponder; // the move in parentheses, empty when none
     std::vector<std::string> pv;
 };
@@ -35,6 +37,7 @@ bool parseThinking(const std::string &line, ThinkingLine &t) {
     t = ThinkingLine();
     t.depth = depth;
     t.score = score;
+    t.nodes = nodes;
     std::istringstream rest(line.substr(consumed));
     std::string word;
     while (rest >> word) {
@@ -486,4 +489,192 @@ TEST_F(OwnTimeProtocol, InputWhileThinkingMakesTheEngineMoveAtOnce) {
     sendLine(e, "quit");
     EXPECT_EQ(waitExit(e, 10000), 0);
     e.pid = -1;
+}
+
+namespace {
+
+long long nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// An iteration of a UCI info line as a thinking line: depth, nodes and variation (the score's
+// form differs between the protocols and is left out).
+bool parseUciIteration(const std::string &line, ThinkingLine &t) {
+    std::istringstream in(line);
+    std::string word;
+    if (!(in >> word) || word != "info") return false;
+    t = ThinkingLine();
+    bool pv = false, depth = false;
+    while (in >> word) {
+        if (pv) t.pv.push_back(word);
+        else if (word == "pv") pv = true;
+        else if (word == "depth") depth = static_cast<bool>(in >> t.depth);
+        else if (word == "nodes") in >> t.nodes;
+    }
+    return depth && !t.pv.empty();
+}
+
+std::vector<ThinkingLine> uciIterationsIn(const std::string &text) {
+    std::vector<ThinkingLine> result;
+    for (const std::string &line : splitLines(text)) {
+        ThinkingLine t;
+        if (parseUciIteration(line, t)) result.push_back(t);
+    }
+    return result;
+}
+
+// A ponder search from its start to the move after the hit, over either protocol.
+struct PonderRun {
+    std::string engineMove, reply; // the engine's move before pondering, the reply it ponders on
+    // The first search, as UCI repeats it: a depth when it ended with an iteration, else its nodes.
+    std::string presearch;
+    std::vector<ThinkingLine> beforeHit, afterHit;
+    int hitDepth = 0;               // the depth whose line came just before the hit (0: none waited for)
+    long long hitToMove = -1;       // ms from the hit to the move
+    long long ponderToMove = -1;    // ms from the start of pondering to the move
+};
+
+const char *const PONDER_FEN = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+
+// Waits until ponderMs have passed since start and, when untilLine is set, the ponder search
+// then prints a line of its own (of depth hitDepth, when that is given). parse reads the lines.
+template <class Parse>
+void waitHitPoint(EngineProcess &e, long long start, int ponderMs, bool untilLine, size_t from, Parse parse,
+                  PonderRun &run) {
+    while (nowMs() - start < ponderMs) drain(e, 5);
+    if (!untilLine) return;
+    const size_t seen = parse(e.out.substr(from, e.out.rfind('\n') + 1 - from)).size();
+    for (long long waited = 0; waited < MOVE_TIMEOUT; waited += 5) {
+        drain(e, 5);
+        const std::vector<ThinkingLine> lines = parse(e.out.substr(from, e.out.rfind('\n') + 1 - from));
+        if (lines.size() > seen && (run.hitDepth == 0 || lines.back().depth >= run.hitDepth)) {
+            if (run.hitDepth == 0) run.hitDepth = lines.back().depth;
+            EXPECT_EQ(lines.back().depth, run.hitDepth) << "a deeper line came first";
+            return;
+        }
+    }
+    ADD_FAILURE() << "no line of the ponder search after " << ponderMs << " ms";
+}
+
+// xboard: the engine plays white from PONDER_FEN at level 0 0:30 0 and ponders; after ponderMs the
+// expected reply arrives.
+PonderRun xboardPonderHit(int ponderMs, bool untilLine) {
+    PonderRun run;
+    EngineProcess e = startEngine(emptyWorkDir());
+    for (const char *line : {"force", "hard", "level 0 0:30 0", "time 3000", "otim 3000"}) sendLine(e, line);
+    sendLine(e, std::string("setboard ") + PONDER_FEN);
+    sendLine(e, "go");
+    size_t at = 0;
+    run.engineMove = waitMove(e, &at);
+    const long long start = nowMs();
+    EXPECT_FALSE(run.engineMove.empty());
+    const std::vector<ThinkingLine> own = thinkingIn(e.out.substr(0, at));
+    if (own.empty() || own.back().pv.size() < 2 || !waitFor(e, "kibitz", 5000) || !waitFor(e, "\n", 5000)) {
+        ADD_FAILURE() << "no variation to ponder on";
+        return run;
+    }
+    run.reply = own.back().pv[1];
+    unsigned long nodes = 0, qNodes = 0;
+    const std::string kibitz = e.out.substr(e.out.rfind("kibitz", e.consumed));
+    EXPECT_EQ(sscanf(kibitz.c_str(), "kibitz W: %*d Nodes: %lu QNodes: %lu", &nodes, &qNodes), 2) << kibitz;
+    run.presearch = nodes + qNodes == own.back().nodes ? "depth " + std::to_string(own.back().depth)
+                                                        : "nodes " + std::to_string(nodes + qNodes);
+    const size_t from = e.consumed;
+    waitHitPoint(e, start, ponderMs, untilLine, from, thinkingIn, run);
+    const size_t hitAt = e.out.rfind('\n') + 1;
+    const long long hit = nowMs();
+    sendLine(e, run.reply);
+    const std::string move = waitMove(e, &at);
+    const long long moved = nowMs();
+    EXPECT_TRUE(playMoves(PONDER_FEN, {run.engineMove, run.reply, move})) << move;
+    run.hitToMove = moved - hit;
+    run.ponderToMove = moved - start;
+    run.beforeHit = thinkingIn(e.out.substr(from, hitAt - from));
+    run.afterHit = thinkingIn(e.out.substr(hitAt, at - hitAt));
+    EXPECT_EQ(finish(e), 0);
+    return run;
+}
+
+// UCI: the same position and the same first search (to the depth or node count xboard's reached,
+// so that both engines ponder with the same tables), then go ponder with the same clock and
+// ponderhit.
+PonderRun uciPonderHit(int ponderMs, bool untilLine, const PonderRun &xboard) {
+    PonderRun run;
+    run.hitDepth = xboard.hitDepth;
+    EngineProcess e = startEngine(emptyWorkDir());
+    sendLine(e, "uci");
+    EXPECT_TRUE(waitFor(e, "uciok\n"));
+    sendLine(e, std::string("position fen ") + PONDER_FEN);
+    sendLine(e, "go " + xboard.presearch);
+    EXPECT_TRUE(waitFor(e, "bestmove ", MOVE_TIMEOUT) && waitFor(e, "\n"));
+    std::istringstream best(e.out.substr(e.out.rfind("bestmove ")));
+    std::string word;
+    best >> word >> run.engineMove >> word >> run.reply;
+    EXPECT_EQ(run.engineMove, xboard.engineMove);
+    EXPECT_EQ(run.reply, xboard.reply);
+    sendLine(e, std::string("position fen ") + PONDER_FEN + " moves " + run.engineMove + " " + run.reply);
+    const size_t from = e.out.size();
+    const long long start = nowMs();
+    sendLine(e, "go ponder wtime 30000 btime 30000");
+    waitHitPoint(e, start, ponderMs, untilLine, from, uciIterationsIn, run);
+    const size_t hitAt = e.out.rfind('\n') + 1;
+    const long long hit = nowMs();
+    sendLine(e, "ponderhit");
+    EXPECT_TRUE(waitFor(e, "bestmove ", MOVE_TIMEOUT));
+    const long long moved = nowMs();
+    const size_t at = e.consumed - 9;
+    EXPECT_TRUE(waitFor(e, "\n"));
+    run.hitToMove = moved - hit;
+    run.ponderToMove = moved - start;
+    run.beforeHit = uciIterationsIn(e.out.substr(from, hitAt - from));
+    run.afterHit = uciIterationsIn(e.out.substr(hitAt, at - hitAt));
+    EXPECT_EQ(finish(e), 0);
+    return run;
+}
+
+} // namespace
+
+// The same position, clock (30 s, so a soft limit near 0.9 s) and pondering time over both
+// protocols: the ponder hit counts the time pondered in both.
+TEST(PonderHitClock, SameBehaviourOverXboardAndUci) {
+    struct Case {
+        int ponderMs;
+        bool overLimit; // pondered past the soft limit: the move follows the hit at once
+    };
+    for (const Case c : {Case{3000, true}, Case{100, false}}) {
+        SCOPED_TRACE("pondering " + std::to_string(c.ponderMs) + " ms");
+        const PonderRun x = xboardPonderHit(c.ponderMs, c.overLimit);
+        if (HasFailure()) return;
+        const PonderRun u = uciPonderHit(c.ponderMs, c.overLimit, x);
+        if (HasFailure()) return;
+        // The same tables and tree: the ponder searches print the same iterations.
+        const size_t common = std::min(x.beforeHit.size(), u.beforeHit.size());
+        ASSERT_GE(common, 1u);
+        for (size_t i = 0; i < common; i++) {
+            EXPECT_EQ(x.beforeHit[i].depth, u.beforeHit[i].depth);
+            EXPECT_EQ(x.beforeHit[i].nodes, u.beforeHit[i].nodes) << "depth " << x.beforeHit[i].depth;
+            EXPECT_EQ(x.beforeHit[i].pv, u.beforeHit[i].pv) << "depth " << x.beforeHit[i].depth;
+        }
+        for (const PonderRun *run : {&x, &u}) {
+            SCOPED_TRACE(run == &x ? "xboard" : "UCI");
+            if (c.overLimit) {
+                EXPECT_LT(run->hitToMove, 500);
+                // No new iteration after the hit: the last one is the one before it.
+                const int last = run->afterHit.empty() ? run->beforeHit.back().depth : run->afterHit.back().depth;
+                EXPECT_EQ(last, x.hitDepth);
+            } else {
+                // Not yet at its limit: the search goes on after the hit, and ends within it.
+                EXPECT_GE(run->hitToMove, 250);
+                EXPECT_LT(run->ponderToMove, 6500);
+            }
+        }
+        if (!c.overLimit) {
+            const int xLast = x.afterHit.empty() ? 0 : x.afterHit.back().depth;
+            const int uLast = u.afterHit.empty() ? 0 : u.afterHit.back().depth;
+            EXPECT_LE(std::abs(xLast - uLast), 1) << "xboard " << xLast << ", UCI " << uLast;
+        }
+        std::printf("[ pondering %d ms: xboard move %lld ms after the reply, UCI bestmove %lld ms after ponderhit ]\n",
+                    c.ponderMs, x.hitToMove, u.hitToMove);
+    }
 }

@@ -20,6 +20,8 @@ namespace {
 // A line the engine answers at once with a fixed text: it marks the end of a reply.
 const char SYNC_LINE[] = "sync";
 const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
+const std::string FEATURES = "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 ping=1 sigint=0 "
+                             "sigterm=0 memory=1 option=\"MultiPV -spin 1 1 64\" done=1\n";
 
 const char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -127,8 +129,7 @@ TEST(Protocol, BannerThenSinglePrompt) {
     EXPECT_EQ(e.out.size(), e.consumed) << "nothing after the prompt";
 
     // A controller reads the feature line only at the start of a line.
-    EXPECT_EQ(replyTo(e, "xboard").out,
-              "\nfeature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n");
+    EXPECT_EQ(replyTo(e, "xboard").out, "\n" + FEATURES);
     replyTo(e, "hello");
     replyTo(e, "force");
     replyTo(e, "e4");
@@ -146,12 +147,13 @@ TEST(Protocol, RepliesToCommandLines) {
         std::string out;
     };
     const Case cases[] = {
-        {"xboard", "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n"},
+        {"xboard", FEATURES},
         // No line end of its own: the next protocol line (here the marker's reply) ends it.
         {".", "\nstat01: \n"},
         {".stat", "\nstat01: \n"},
         {"?", "UNKNOWN COMMAND: ?\n\n"},
-        {"ping 7", "UNKNOWN COMMAND: ping 7\n\n"},
+        {"ping 7", "pong 7\n"},
+        {"ping", "pong \n"},
         {"white", "UNKNOWN COMMAND: white\n\n"},
         {"black", "UNKNOWN COMMAND: black\n\n"},
         {"usermove e2e4", "UNKNOWN COMMAND: usermove e2e4\n\n"},
@@ -222,8 +224,7 @@ TEST(Protocol, OverlongLineIsSplitAt254Characters) {
 
     // The rest of a split line is read as a line of its own, here a command.
     const Reply rest = replyTo(e, (std::string(254, 'y') + "xboard").c_str());
-    EXPECT_EQ(rest.out, "UNKNOWN COMMAND: " + std::string(254, 'y') +
-                            "\nfeature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 done=1\n");
+    EXPECT_EQ(rest.out, "UNKNOWN COMMAND: " + std::string(254, 'y') + "\n" + FEATURES);
     quitEngine(e);
 }
 
@@ -390,7 +391,7 @@ const GameCase GAME_CASES[] = {
       {"Kf8"}}},
     {"refused set-up positions refuse moves until a position is accepted",
      {{"sd 1"},
-      {"setboard nonsense", "tellusererror Illegal position\n"},
+      {"setboard nonsense", "tellusererror Illegal position: nonsense\n"},
       {"go"},
       {"e2e4", "", "Illegal move: e2e4\n\n"},
       {"O-O", "", "Illegal move: Kg1\n"},
@@ -398,14 +399,14 @@ const GameCase GAME_CASES[] = {
       {"undo"},
       {"remove"},
       {"force"},
-      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position\n"},
-      {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position\n"},
-      {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position\n"},
+      {"setboard 8/8/8/8/8/8/8/8 w - - 0 1", "tellusererror Illegal position: 8/8/8/8/8/8/8/8 w - - 0 1\n"},
+      {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\n"},
+      {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/3KK3 w - - 0 1\n"},
       {"setboard", "tellusererror Illegal position\n"},
       {"e4", "", "Illegal move: e4\n\n"},
       {std::string("setboard ") + START_POSITION},
       {"e4"},
-      {"setboard x", "tellusererror Illegal position\n"},
+      {"setboard x", "tellusererror Illegal position: x\n"},
       {"e5", "", "Illegal move: e5\n\n"},
       {"new"},
       {"force"},
@@ -429,7 +430,7 @@ TEST(Protocol, GameRecords) {
 TEST(Protocol, UnplayableFenArgumentRefusesMoves) {
     EngineProcess e = startQuiet({"-sd", "2", "not a position"});
     Reply r = replyTo(e, nullptr);
-    EXPECT_EQ(r.out, "\ntellusererror Illegal position\n");
+    EXPECT_EQ(r.out, "\ntellusererror Illegal position: not a position\n");
     r = replyTo(e, "go");
     EXPECT_EQ(r.out, "");
     r = replyTo(e, "e2e4");
@@ -637,7 +638,7 @@ TEST_F(SettingCommands, SwitchesAndCodes) {
         int code;
     };
     const Case cases[] = {{"quit", CMD_QUIT},       {"quitting", CMD_QUIT}, {"new", CMD_NEW},
-                          {"newgame", CMD_NEW},     {"remove", CMD_REMOVE}, {"ping 1", CMD_NOT_COMMAND},
+                          {"newgame", CMD_NEW},     {"remove", CMD_REMOVE}, {"ping 1", CMD_HANDLED},
                           {"?", CMD_NOT_COMMAND},   {"white", CMD_NOT_COMMAND}, {"e2e4", CMD_NOT_COMMAND},
                           {"draw", CMD_HANDLED},    {"name x", CMD_HANDLED},    {"", CMD_NOT_COMMAND}};
     for (const Case &c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;

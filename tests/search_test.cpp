@@ -66,16 +66,57 @@ TEST_F(HashTableTest, ValuesPackWithBiasAndBound) {
     } cases[] = {{-32001, 0, 767}, {-32001, 1, 767}, {32000, 0, 32000 + 32768}, {0, 1, 32768}, {-5, 0, 32763}};
     for (const Case &c : cases) {
         storeValue(key, c.value, c.upper);
-        const uint64_t entry = valueTable[key & VALUE_INDEX_MASK];
+        const uint64_t entry = valueTable[key & valueIndexMask];
         EXPECT_EQ(entry & 0xFFFF, c.field) << c.value;
         EXPECT_EQ((entry & UPPER_BOUND_BIT) != 0, c.upper != 0) << c.value;
         EXPECT_EQ(entry & 0x1E0000, 0u) << c.value;
-        EXPECT_EQ(entry >> VALUE_TABLE_BITS, key >> VALUE_TABLE_BITS) << c.value;
+        EXPECT_EQ(entry >> 21, key >> 21) << c.value;
         int value = 0, upper = -1;
         ASSERT_TRUE(probeValue(key, value, upper));
         EXPECT_EQ(value, c.value);
         EXPECT_EQ(upper, c.upper);
     }
+}
+
+// Each size in MiB gives the largest power-of-two tables (1 : 2) that fit; a table of every size
+// stores and finds values and moves, and keeps keys apart that share the slot.
+TEST_F(HashTableTest, SizesKeepTheRatioAndEveryTableStoresAndFinds) {
+    const struct {
+        uint64_t mib;
+        int bits;
+    } cases[] = {{1, 15}, {2, 16}, {16, 19}, {47, 20}, {48, 21}, {95, 21}, {96, 22}, {1024, 25}, {4096, 27}};
+    for (auto &c : cases) EXPECT_EQ(valueTableBitsFor(c.mib), c.bits) << c.mib;
+
+    const uint64_t key = 0x9E3779B97F4A7C15ull;
+    const Move move = captureMove("d1", "d8", ROOK, WHITE, QUEEN);
+    for (uint64_t mib : {1, 16, 48}) {
+        SCOPED_TRACE(mib);
+        ASSERT_TRUE(resizeHashTables(mib));
+        const int bits = valueTableBitsFor(mib);
+        EXPECT_EQ(hashTableBytes(), 24ull << bits);
+        EXPECT_EQ(valueIndexMask, (1ull << bits) - 1);
+        EXPECT_EQ(moveIndexMask, (2ull << bits) - 1);
+        EXPECT_EQ(hashFullPermille(), 0);
+        int value = 0, upper = 0;
+        storeValue(key, -31990, 1);
+        storeMove(key, move);
+        ASSERT_TRUE(probeValue(key, value, upper));
+        EXPECT_EQ(value, -31990);
+        EXPECT_EQ(upper, 1);
+        EXPECT_EQ(probeMove(key), move);
+        // The same slot, another key: above every index and data bit.
+        const uint64_t other = key ^ (1ull << 40);
+        EXPECT_FALSE(probeValue(other, value, upper));
+        EXPECT_EQ(probeMove(other), 0u);
+    }
+    // Asking for the size in use keeps the entries; memory that cannot be had keeps the tables.
+    ASSERT_TRUE(resizeHashTables(48));
+    EXPECT_EQ(probeMove(key), move);
+    uint64_t *before = valueTable;
+    EXPECT_FALSE(resizeHashTables(1ull << 40));
+    EXPECT_EQ(valueTable, before);
+    EXPECT_EQ(hashTableBytes(), 48ull << 20);
+    EXPECT_EQ(probeMove(key), move);
 }
 
 TEST_F(HashTableTest, DepthAndSideHaveTheirOwnEntries) {
@@ -503,8 +544,8 @@ TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
     clearHashTables();
     EXPECT_EQ(searchNode(0, WHITE, 0, 2, -300, 300, 0, 1), viaCapture);
     EXPECT_EQ(repetitionKeys[idx], 0x5EEDu);
-    for (uint64_t entry : {valueTable[valueKeyOf(positionKey, stateFlags, 0, WHITE) & VALUE_INDEX_MASK],
-                           moveTable[fullKeyOf(WHITE) & MOVE_INDEX_MASK]})
+    for (uint64_t entry : {valueTable[valueKeyOf(positionKey, stateFlags, 0, WHITE) & valueIndexMask],
+                           moveTable[fullKeyOf(WHITE) & moveIndexMask]})
         EXPECT_EQ(entry, 0u);
 }
 

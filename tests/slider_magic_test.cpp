@@ -46,3 +46,20 @@ TEST(SliderMagic, TablesOfTheSquaresFollowOneAnotherAndFillMagicReach) {
     }
     EXPECT_EQ(next, magicReach + MAGIC_REACH_SIZE);
 }
+
+// The PEXT layout puts the k-th blocker set of a square (in the order the tables are built) at
+// index k: gatherBits of each set must give k, in every form.
+TEST(SliderMagic, GatherBitsNumbersTheBlockerSetsInOrder) {
+    EXPECT_EQ(gatherBits(0xF0F0, 0xFF00), 0xF0u);
+    EXPECT_EQ(gatherBits(0b101101, 0b111010), 0b1010u);
+    for (const SliderMagic *kind : {rookMagic, bishopMagic})
+        for (Square s = 0; s < 64; s += 9) {
+            Bitboard o = 0;
+            uint64_t k = 0;
+            do {
+                ASSERT_EQ(gatherBits(o | ~kind[s].mask, kind[s].mask), k) << "square " << s;
+                o = (o - kind[s].mask) & kind[s].mask;
+                k++;
+            } while (o);
+        }
+}

@@ -231,12 +231,13 @@ TEST_F(ThinkProtocol, DepthLimitsAreBounded) {
         EXPECT_TRUE(isLegal(c.fen, t.move)) << t.move;
         EXPECT_TRUE(t.hasKibitz);
     }
-    // The mate: 31999 from the mover's view, on the thinking line and the kibitz line.
+    // The mate in one: 100001 on the thinking line as xboard reads mates, 31999 from the mover's
+    // view on the kibitz line.
     send("force");
     send("setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
     const ThinkOutput mate = parseThink(think());
     ASSERT_EQ(mate.thinking.size(), 1u);
-    EXPECT_EQ(mate.thinking[0].score, 31999);
+    EXPECT_EQ(mate.thinking[0].score, 100001);
     EXPECT_EQ(mate.move, "a1a8");
     EXPECT_EQ(mate.kibitz.score, 31999);
 }

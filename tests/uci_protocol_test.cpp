@@ -64,24 +64,27 @@ EngineProcess startUci(const std::string &dir) {
 // One iteration as either protocol reports it.
 struct Iteration {
     int depth = 0;
+    int line = 1; // multipv
+    int seldepth = 0;
     std::string score; // "cp S" or "mate M" in UCI, the raw score in xboard
     unsigned long long nodes = 0;
     long long time = -1;
     std::vector<std::string> pv;
     bool operator==(const Iteration &o) const {
-        return depth == o.depth && score == o.score && nodes == o.nodes && pv == o.pv;
+        return depth == o.depth && line == o.line && score == o.score && nodes == o.nodes && pv == o.pv;
     }
 };
 
 std::ostream &operator<<(std::ostream &out, const Iteration &i) {
-    out << i.depth << " " << i.score << " " << i.nodes;
+    out << i.depth << " multipv " << i.line << " " << i.score << " " << i.nodes;
     for (auto &m : i.pv) out << " " << m;
     return out;
 }
 
+// An iteration's info line (the currmove lines of a long search are none).
 bool parseInfo(const std::string &line, Iteration &it) {
     std::vector<std::string> w = words(line);
-    if (w.size() < 2 || w[0] != "info" || w[1] != "depth") return false;
+    if (w.size() < 2 || w[0] != "info" || w[1] != "depth" || line.find(" pv ") == std::string::npos) return false;
     it = Iteration();
     bool inPv = false;
     for (size_t i = 1; i < w.size(); i++) {
@@ -92,7 +95,9 @@ bool parseInfo(const std::string &line, Iteration &it) {
             i += 2;
         } else if (w[i] == "nodes") it.nodes = std::stoull(w[++i]);
         else if (w[i] == "time") it.time = std::stoll(w[++i]);
-        else if (w[i] == "nps") i++;
+        else if (w[i] == "multipv") it.line = std::stoi(w[++i]);
+        else if (w[i] == "seldepth") it.seldepth = std::stoi(w[++i]);
+        else if (w[i] == "nps" || w[i] == "hashfull") i++;
         else if (w[i] == "pv") inPv = true;
         else ADD_FAILURE() << "unexpected word " << w[i] << " in " << line;
     }
@@ -139,10 +144,11 @@ struct IdentityCase {
     bool withBook; // a book in the working directory, which a set-up position leaves unused
 };
 
-// The UCI mate score of an xboard score, as the info line must give it.
+// The UCI score of an xboard thinking line's score (100000 + N for a mate in N moves, -100000 - N
+// when mated in N), as the info line must give it.
 std::string uciScore(int score) {
-    if (score >= 31800) return "mate " + std::to_string((32000 - score + 1) / 2);
-    if (score <= -31800) return "mate -" + std::to_string((32000 + score + 1) / 2);
+    if (score > 100000) return "mate " + std::to_string(score - 100000);
+    if (score < -100000) return "mate -" + std::to_string(-100000 - score);
     return "cp " + std::to_string(score);
 }
 
@@ -204,6 +210,8 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     EXPECT_NE(hello.find("\nid name Kestrova 5.3.1 QX\nid author the Kestrova developers\n"
                          "option name OwnBook type check default true\n"
                          "option name Ponder type check default false\n"
+                         "option name Hash type spin default 48 min 1 max 1048576\n"
+                         "option name MultiPV type spin default 1 min 1 max 64\n"
                          "option name Clear Hash type button\nuciok\n"),
               std::string::npos)
         << hello;
@@ -211,7 +219,9 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     struct {
         const char *line, *reply;
     } bad[] = {
-        {"setoption name Hash value 64", "info string unknown option Hash\n"},
+        {"setoption name Hash value big", "info string option Hash takes a number from 1 to 1048576\n"},
+        {"setoption name MultiPV", "info string option MultiPV takes a number from 1 to 64\n"},
+        {"setoption name Threads value 4", "info string unknown option Threads\n"},
         {"setoption name", "info string setoption needs"},
         {"setoption value 3", "info string setoption needs"},
         {"setoption name OwnBook value maybe", "info string option OwnBook takes the value true or false\n"},
@@ -405,14 +415,14 @@ TEST(UciProtocol, InfiniteAndPonderKeepTheirBestmoveUntilStopOrPonderhit) {
     EngineProcess e = startUci(emptyWorkDir());
     sendLine(e, std::string("position fen ") + MATE_IN_ONE);
     // The mate is found at depth 1 and the depth bound is reached; still no bestmove.
-    exchange(e, "go infinite", "info depth 63 score mate 1 ");
+    exchange(e, "go infinite", "info depth 63 seldepth 63 multipv 1 score mate 1 ");
     drain(e, 300);
     EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
     EXPECT_EQ(exchange(e, "isready", "readyok\n").find("bestmove"), std::string::npos);
     exchange(e, "stop", "bestmove d1d8\n");
 
     // A ponder search too, until ponderhit.
-    exchange(e, "go ponder wtime 5000 btime 5000", "info depth 32 score mate 1 ");
+    exchange(e, "go ponder wtime 5000 btime 5000", "info depth 32 seldepth 32 multipv 1 score mate 1 ");
     drain(e, 300);
     EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
     exchange(e, "ponderhit", "bestmove d1d8\n", 2000);
@@ -427,10 +437,11 @@ TEST(UciProtocol, InfiniteAndPonderKeepTheirBestmoveUntilStopOrPonderhit) {
 
 // After ponderhit the clock counts from the ponderhit: a ponder search longer than the whole
 // hard limit still gets its think.
-TEST(UciProtocol, PonderhitStartsTheClock) {
+TEST(UciProtocol, PonderhitCountsTheTimePondered) {
     EngineProcess e = startUci(emptyWorkDir());
     sendLine(e, std::string("position fen ") + MIDDLEGAME);
-    // With 10 s: a soft limit of about 0.3 s and a hard limit of 2 s.
+    // With 10 s: a soft limit of about 0.3 s and a hard limit of 2 s, both used up by the 2.5 s of
+    // pondering: the bestmove follows the ponderhit at once.
     sendLine(e, "go ponder wtime 10000 btime 10000");
     drain(e, 2500);
     EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
@@ -438,13 +449,11 @@ TEST(UciProtocol, PonderhitStartsTheClock) {
     sendLine(e, "ponderhit");
     const std::string out = await(e, "bestmove", 5000);
     const long long took = nowMs() - hit;
-    EXPECT_GE(took, 100);
-    EXPECT_LT(took, 3000);
-    // The last iteration ended after the ponderhit and counts its time from it. (Earlier lines
-    // may still come from the ponder search: the ponderhit is read only at the next input check.)
+    EXPECT_LT(took, 400);
+    // The search's time counts from the go ponder.
     std::vector<Iteration> its = infoLines(out);
     ASSERT_FALSE(its.empty());
-    EXPECT_LT(its.back().time, 2500) << its.back();
+    EXPECT_GE(its.back().time, 2400) << its.back();
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

@@ -35,3 +35,25 @@
 constexpr bool HAS_PEXT = KESTROVA_LEVEL == 3;
 // A population count is one instruction (x86-64-v2 and up, and the ARM builds).
 constexpr bool HAS_POPCNT = KESTROVA_LEVEL != 1;
+
+#include <cstdint>
+#if KESTROVA_LEVEL == 3
+#include <immintrin.h>
+#endif
+
+inline namespace KESTROVA_NAMESPACE {
+
+// The bits of x under mask, gathered to the low end: one PEXT where HAS_PEXT, else bit by bit
+// (kept for completeness; the code takes the PEXT path only where HAS_PEXT).
+inline uint64_t gatherBits(uint64_t x, uint64_t mask) {
+#if KESTROVA_LEVEL == 3
+    return _pext_u64(x, mask);
+#else
+    uint64_t result = 0;
+    for (uint64_t bit = 1; mask; mask &= mask - 1, bit <<= 1)
+        if (x & mask & (0 - mask)) result |= bit;
+    return result;
+#endif
+}
+
+}  // namespace KESTROVA_NAMESPACE

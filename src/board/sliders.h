@@ -1,11 +1,7 @@
 // Sliding-piece tables: sliderTable (reach and second-blocker halves) and the diagonal masks.
 // Filled once by initBoardTables; the lookups below are read by everyone.
 #pragma once
-#include "board/level.h"
 #include "board/tables.h"
-#if KESTROVA_LEVEL == 3
-#include <immintrin.h>
-#endif
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -61,28 +57,11 @@ inline Bitboard antiReach(Square s, Bitboard o) { return sliderTable[ANTI_SECTIO
 // The index of the reach for occupancy o in m.reach: the blocker bits gathered by PEXT, or the
 // top bits of their product with the magic.
 inline uint64_t magicIndex(const SliderMagic &m, Bitboard o) {
-#if KESTROVA_LEVEL == 3
-    return _pext_u64(o, m.mask);
-#else
-    return ((o & m.mask) * m.magic) >> m.shift;
-#endif
+    return HAS_PEXT ? gatherBits(o, m.mask) : ((o & m.mask) * m.magic) >> m.shift;
 }
 // rankReach | fileReach and diagReach | antiReach.
 inline Bitboard rookReach(Square s, Bitboard o) { return rookMagic[s].reach[magicIndex(rookMagic[s], o)]; }
 inline Bitboard bishopReach(Square s, Bitboard o) { return bishopMagic[s].reach[magicIndex(bishopMagic[s], o)]; }
 inline Bitboard queenReach(Square s, Bitboard o) { return rookReach(s, o) | bishopReach(s, o); }
-
-inline Bitboard rankSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + RANK_SECTION + (s << 7) + rankIndex(o, s)];
-}
-inline Bitboard fileSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + FILE_SECTION + (s << 7) + fileIndex(o, s)];
-}
-inline Bitboard diagSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + DIAG_SECTION + (s << 7) + diagIndex(o, s)];
-}
-inline Bitboard antiSecond(Square s, Bitboard o) {
-    return sliderTable[SECOND_HALF + ANTI_SECTION + (s << 7) + antiIndex(o, s)];
-}
 
 }  // namespace KESTROVA_NAMESPACE

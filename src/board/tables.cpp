@@ -40,20 +40,6 @@ uint32_t kissRandom() {
     return kissX + kissL + kissY;
 }
 
-int lowestSquareByTable(Bitboard b) {
-    if (b & 0xFFFFFFFFull) {
-        if (b & 0xFFFF) return lowBit16[b & 0xFFFF];
-        return lowBit16[(b >> 16) & 0xFFFF] | 16;
-    }
-    if ((b >> 32) & 0xFFFF) return lowBit16[(b >> 32) & 0xFFFF] | 32;
-    return lowBit16[b >> 48] | 48;
-}
-
-int bitCountByTable(Bitboard b) {
-    return bitCount16[b & 0xFFFF] + bitCount16[(b >> 16) & 0xFFFF] + bitCount16[(b >> 32) & 0xFFFF] +
-           bitCount16[b >> 48];
-}
-
 void buildLeaperTable(Bitboard *table, const int *offsets) {
     for (int s = 0; s < 64; s++) {
         table[s] = 0;

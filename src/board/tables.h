@@ -65,7 +65,6 @@ void initBoardTables();
 // Both of the above, once per process, for tools and tests.
 void initAllTables();
 
-// The intrinsics give the same results as the lowBit16 / bitCount16 formulas.
 inline Square lowestSquare(Bitboard b) { return __builtin_ctzll(b); }
 inline Square popLowest(Bitboard &b) {
     Square s = __builtin_ctzll(b);
@@ -81,9 +80,5 @@ inline int bitCount(Bitboard b) {
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
     return (int)((b * 0x0101010101010101ull) >> 56);
 }
-
-// The table forms, kept for checking the intrinsics against.
-int lowestSquareByTable(Bitboard b);
-int bitCountByTable(Bitboard b);
 
 }  // namespace KESTROVA_NAMESPACE

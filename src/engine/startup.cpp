@@ -30,7 +30,7 @@ static void applyOptions(int argc, char **argv) {
     if (argc > 3) {
         if (!setUpPosition(argv[3])) {
             closeOpenLine();
-            puts("tellusererror Illegal position");
+            printf("tellusererror Illegal position: %.200s\n", argv[3]);
         }
         engineSide = -1;
     }
@@ -58,7 +58,10 @@ static void findProgramFolder(const char *argv0) {
 }
 
 void startEngine(int argc, char **argv) {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    // Whole lines leave in one write: the output is buffered, and flushed after each line the
+    // search prints and before each read of input (line buffering is full buffering on Windows).
+    static char outputBuffer[1 << 16];
+    setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
@@ -79,6 +82,7 @@ void startEngine(int argc, char **argv) {
     pollHook = pollInput;
     pendingLine[0] = 0;
     startInputReader();
+    fflush(stdout);
 }
 
 bool firstLineIsUci() {

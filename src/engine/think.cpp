@@ -18,14 +18,75 @@ int postMode = 1;
 int ponderOn = 0;
 int analyzeMode;
 int infiniteSearch;
+int multiPv = 1;
+PvLine pvLines[MAX_MULTI_PV];
+int pvLineCount;
 
-void (*reportIteration)(uint64_t elapsed);
+void (*reportIteration)(int line, uint64_t elapsed);
 int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
 void newGame() {
     loadBook();
     engineSide = BLACK;
     maxDepth = 32;
+}
+
+int movesToMate(int score) {
+    // Mated at ply p below the root scores MATE_VALUE - p for the mating side.
+    if (score >= MATE_VALUE - MATE_BAND) {
+        const int plies = MATE_VALUE - score;
+        return plies > 1 ? (plies + 1) / 2 : 1;
+    }
+    if (score <= MATE_BAND - MATE_VALUE) {
+        const int plies = MATE_VALUE + score;
+        return plies > 1 ? -((plies + 1) / 2) : -1;
+    }
+    return 0;
+}
+
+// Keeps the root's principal variation as line k, with its score.
+static void keepLine(int k, int score) {
+    pvLines[k].score = score;
+    pvLines[k].length = pvLength[0];
+    for (int j = 0; j < pvLength[0]; j++) pvLines[k].moves[j] = pvMoves[0][j];
+}
+
+// Lines 1 to wanted - 1 of the iteration whose line 0 is kept: each searches the root without
+// the first moves of the lines before it, starting from its own line of the iteration before.
+// Returns the lines found (a line stopped unfinished is dropped), best first; the root's
+// principal variation is line 0 again.
+static int searchMoreLines(Bitboard checkers, int side, const Move *allowed, int allowedCount, int wanted) {
+    const int savedCount = rootMoveCount;
+    Move saved[MOVE_LIST_SIZE];
+    for (int i = 0; i < savedCount; i++) saved[i] = rootMoves[i];
+    int lines = 1;
+    for (; lines < wanted && !stopSearch; lines++) {
+        rootMoveCount = 0;
+        for (int i = 0; i < allowedCount; i++) {
+            bool found = false;
+            for (int k = 0; k < lines; k++) found = found || pvLines[k].moves[0] == allowed[i];
+            if (!found) rootMoves[rootMoveCount++] = allowed[i];
+        }
+        const PvLine &previous = pvLines[lines];
+        if (lines < pvLineCount)
+            for (int j = 0; j < previous.length; j++) pvMoves[0][j] = previous.moves[j];
+        const int score = searchNode(checkers, side, iterDepth, 0, -32000, 32000, 1, 0);
+        if (stopSearch) break;
+        keepLine(lines, score);
+    }
+    rootMoveCount = savedCount;
+    for (int i = 0; i < savedCount; i++) rootMoves[i] = saved[i];
+
+    // Best first; equal scores keep their order.
+    for (int k = 1; k < lines; k++) {
+        const PvLine line = pvLines[k];
+        int j = k;
+        for (; j > 0 && pvLines[j - 1].score < line.score; j--) pvLines[j] = pvLines[j - 1];
+        pvLines[j] = line;
+    }
+    pvLength[0] = pvLines[0].length;
+    for (int j = 0; j < pvLines[0].length; j++) pvMoves[0][j] = pvLines[0].moves[j];
+    return lines;
 }
 
 int think() {
@@ -58,6 +119,12 @@ int think() {
         return STALEMATE;
     }
     const Move firstLegal = moveList[0][0];
+    // The moves the lines may begin with.
+    const int wantedLines = multiPv < moveCount[0] ? multiPv : moveCount[0];
+    Move allowed[MOVE_LIST_SIZE];
+    const int allowedCount = moveCount[0];
+    for (int i = 0; wantedLines > 1 && i < allowedCount; i++) allowed[i] = moveList[0][i];
+    pvLineCount = 0;
 
     setThinkLimits(plyCounter & PLY_MASK);
     searchStart = nowMillis();
@@ -73,7 +140,13 @@ int think() {
         best = chooseBookMove();
         fromBook = best != 0;
         // The book move stands as the principal variation, as a searched move would.
-        if (fromBook) pvMoves[0][0] = best;
+        if (fromBook) {
+            pvMoves[0][0] = best;
+            pvLines[0].score = 0;
+            pvLines[0].length = 1;
+            pvLines[0].moves[0] = best;
+            pvLineCount = 1;
+        }
     }
 
     if (!fromBook) {
@@ -85,7 +158,19 @@ int think() {
                 iterDepth--;
                 break;
             }
-            if (postMode && pvLength[0] > 0 && reportIteration) reportIteration(elapsed);
+            if (pvLength[0] > 0) {
+                keepLine(0, iterScore[iterDepth]);
+                pvLineCount = 1;
+                if (wantedLines > 1) {
+                    const int dropped = scoreDropped;
+                    pvLineCount = searchMoreLines(checkers, side, allowed, allowedCount, wantedLines);
+                    scoreDropped = dropped;
+                    iterScore[iterDepth] = pvLines[0].score;
+                    elapsed = nowMillis() - searchStart;
+                }
+                if (postMode && reportIteration)
+                    for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);
+            }
             if (!pondering && !infiniteSearch) {
                 if (iterDepth >= 32000 - iterScore[iterDepth]) break;
                 if (!analyzeMode && elapsed > softLimit / 2) break;

@@ -15,10 +15,29 @@ extern int analyzeMode;
 // Set for a search that ends only when told to: no time limits, no early end at a mate.
 extern int infiniteSearch;
 
-// The front end's report of a finished iteration (with a principal variation), when postMode is set.
-extern void (*reportIteration)(uint64_t elapsed);
+const int MAX_MULTI_PV = 64;
+// How many principal variations each iteration finds (1 to MAX_MULTI_PV): the best line, then
+// the best line without the first moves of those before it, searching the root once for each.
+extern int multiPv;
+struct PvLine {
+    int score;
+    int length;
+    Move moves[64];
+};
+// The lines of the last finished iteration, best first (a book move stands as line 0).
+extern PvLine pvLines[MAX_MULTI_PV];
+extern int pvLineCount;
+
+// The front end's report of line `line` of a finished iteration, when postMode is set.
+extern void (*reportIteration)(int line, uint64_t elapsed);
 // The front end's handling of the move think chose; its return value is think's.
 extern int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
+
+// Scores this close to MATE_VALUE are mates.
+const int MATE_BAND = 200;
+// The mate a score announces in moves: N > 0 when the side to move mates in N, -N when it is
+// mated in N, 0 for no mate.
+int movesToMate(int score);
 
 // Thinks for the side to move. Returns the front end's result for the move, a GameResult when the
 // side has no legal move, 0 in analysis, or after a ponder search without the expected reply 1

@@ -7,6 +7,13 @@ inline namespace KESTROVA_NAMESPACE {
 
 extern int evalCount;
 
+// The squares next to a king on k that a knight on n attacks (hits[k][n]), by king square, so
+// that one row of 64 bytes serves every knight of a side. Built by the compiler.
+struct KnightZoneHits {
+    unsigned char hits[64][64];
+};
+extern const KnightZoneHits knightZoneHits;
+
 // Recent evaluations by positionKey, each with its board (64 bytes, one cache line).
 struct alignas(64) EvalEntry {
     Bitboard sides[2];
@@ -19,9 +26,6 @@ extern EvalEntry evalCache[1 << EVAL_CACHE_BITS];
 // Starts loading the cache entry of a position whose evaluation may follow soon.
 inline void prefetchEvaluation(uint64_t key) { __builtin_prefetch(&evalCache[key & ((1 << EVAL_CACHE_BITS) - 1)]); }
 
-int evalSide(int s, int &phaseWeight);
-// The squares next to the king that a knight attacks.
-int knightZoneHitsOf(Square knight, Square king);
 int evaluate(int side);
 
 }  // namespace KESTROVA_NAMESPACE

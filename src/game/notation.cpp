@@ -1,5 +1,4 @@
 #include "game/notation.h"
-#include <cstdio>
 #include <cstring>
 #include "board/makemove.h"
 #include "movegen/generator.h"
@@ -85,11 +84,6 @@ char *moveText(Move move, char *buf) {
     buf[4] = promo ? PIECE_LETTERS[promo] - 'A' + 'a' : 0;
     buf[5] = 0;
     return buf;
-}
-
-void printMove(Move move) {
-    char buf[6];
-    fputs(moveText(move, buf), stdout);
 }
 
 }  // namespace KESTROVA_NAMESPACE

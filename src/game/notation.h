@@ -10,6 +10,5 @@ int parseMoveText(char *text, int side, Move expected);
 int moveMatches(Move move, int to, int from, int kind, int promo, int hint);
 // Writes the move in coordinate form ("e7e8q") into buf (at least 6 bytes); returns buf.
 char *moveText(Move move, char *buf);
-void printMove(Move move);
 
 }  // namespace KESTROVA_NAMESPACE

@@ -133,7 +133,7 @@ static inline __attribute__((always_inline)) bool captureMayCheck(Move move, con
 }
 
 // Captures and queen promotions of a side not in check, into row ply.
-// Inlined into its one caller, so that it is compiled for each of the caller's target clones.
+// Inlined into its one caller.
 static inline __attribute__((always_inline)) void genCaptures(int side, int ply) {
     const int opp = side ^ 1;
     const Square k = kingSquare[side];

@@ -1,22 +1,45 @@
 // The two direct-mapped hash tables of the search: valueTable (bounds by position, depth and side)
-// and moveTable (the last move that raised a node's value). Cleared once at start-up, then kept.
+// and moveTable (the last move that raised a node's value), twice as many entries as valueTable.
+// Allocated at their default size by the first clear, resized by resizeHashTables, cleared by
+// clearHashTables; the search only reads and stores entries.
 #pragma once
 #include <cstdint>
 #include "board/tables.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
-const int VALUE_TABLE_BITS = 21;
-const int MOVE_TABLE_BITS = 22;
+// The default size: both tables together in MiB (2^21 and 2^22 entries of 8 bytes).
+const int DEFAULT_HASH_MIB = 48;
+// The largest size the protocols accept (1 TiB).
+const int MAX_HASH_MIB = 1 << 20;
 const int VALUE_BIAS = 32768;
 const uint64_t UPPER_BOUND_BIT = 0x10000;
-const uint64_t VALUE_INDEX_MASK = (1ull << VALUE_TABLE_BITS) - 1;
-const uint64_t MOVE_INDEX_MASK = (1ull << MOVE_TABLE_BITS) - 1;
+// The low bits of an entry that hold its data (value and bound, or the move); the key is kept in
+// the bits above them and above the index.
+const uint64_t VALUE_DATA_MASK = 0x1FFFF;
+const uint64_t MOVE_DATA_MASK = (1ull << 22) - 1;
 
-extern uint64_t valueTable[1 << VALUE_TABLE_BITS];
-extern uint64_t moveTable[1 << MOVE_TABLE_BITS];
+extern uint64_t *valueTable;
+extern uint64_t *moveTable;
+extern uint64_t valueIndexMask;
+extern uint64_t moveIndexMask;
+// The key bits an entry keeps: those above its index and its data.
+extern uint64_t valueCheckMask;
+extern uint64_t moveCheckMask;
 
+// Empties both tables (allocating them at the default size the first time).
 void clearHashTables();
+// The number of index bits of valueTable for a size in MiB: the largest power of two whose two
+// tables (1 : 2) fit in it; at least one entry per bit of the data field.
+int valueTableBitsFor(uint64_t mib);
+// Replaces the tables with empty ones of the size that fits in mib MiB. Returns false, keeping
+// the old tables and their entries, when that memory cannot be had. A size that gives the tables
+// in use keeps them as they are.
+bool resizeHashTables(uint64_t mib);
+// The size of both tables together in bytes.
+uint64_t hashTableBytes();
+// Per mille of the first thousand entries of valueTable in use.
+int hashFullPermille();
 
 inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int side) {
     return positionKeyValue ^ zobristTable[0x400 | flags] ^ zobristTable[0x800 | depth << 1 | side];
@@ -24,24 +47,24 @@ inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int 
 
 // Returns 1 on a hit and fills value and upper.
 inline int probeValue(uint64_t key, int &value, int &upper) {
-    uint64_t entry = valueTable[key & VALUE_INDEX_MASK];
-    if ((key ^ entry) & ~VALUE_INDEX_MASK) return 0;
+    uint64_t entry = valueTable[key & valueIndexMask];
+    if ((key ^ entry) & valueCheckMask) return 0;
     value = (int)(entry & 0xFFFF) - VALUE_BIAS;
     upper = (entry & UPPER_BOUND_BIT) ? 1 : 0;
     return 1;
 }
 
 inline void storeValue(uint64_t key, int value, int upper) {
-    valueTable[key & VALUE_INDEX_MASK] =
-        (key & ~VALUE_INDEX_MASK) | (upper ? UPPER_BOUND_BIT : 0) | (uint64_t)(value + VALUE_BIAS);
+    valueTable[key & valueIndexMask] =
+        (key & valueCheckMask) | (upper ? UPPER_BOUND_BIT : 0) | (uint64_t)(value + VALUE_BIAS);
 }
 
 inline Move probeMove(uint64_t key) {
-    uint64_t entry = moveTable[key & MOVE_INDEX_MASK];
-    if ((key ^ entry) & ~MOVE_INDEX_MASK) return 0;
-    return (Move)(entry & MOVE_INDEX_MASK);
+    uint64_t entry = moveTable[key & moveIndexMask];
+    if ((key ^ entry) & moveCheckMask) return 0;
+    return (Move)(entry & MOVE_DATA_MASK);
 }
 
-inline void storeMove(uint64_t key, Move move) { moveTable[key & MOVE_INDEX_MASK] = (key & ~MOVE_INDEX_MASK) | move; }
+inline void storeMove(uint64_t key, Move move) { moveTable[key & moveIndexMask] = (key & moveCheckMask) | move; }
 
 }  // namespace KESTROVA_NAMESPACE

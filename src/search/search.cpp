@@ -24,6 +24,8 @@ uint64_t nodeLimit;
 void (*pollHook)();
 Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
+Move currentRootMove;
+int rootMovesBegun;
 // Counts the raises of historyScore, so that a node knows when its move scores are stale.
 static uint64_t historyStamp;
 
@@ -208,6 +210,7 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         pendingMove = legalPvMove(side, 0);
         if (rootMoveCount && !isRootMove(pendingMove)) pendingMove = 0;
         skipMove = 0;
+        rootMovesBegun = 0;
     } else {
         Move m = probeMove(fullKey);
         if (!m && depth > 3) {
@@ -296,8 +299,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
                 const bool quiet = !moveCaptured(next) && !movePromotion(next);
                 const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
                 if (nextDepth > 0) {
-                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & VALUE_INDEX_MASK]);
-                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & MOVE_INDEX_MASK]);
+                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & valueIndexMask]);
+                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & moveIndexMask]);
                 }
             }
             if (skipMove && move == skipMove) {
@@ -313,6 +316,10 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             firstSearch = false;
         } else {
             const uint64_t key = positionKey;
+            if (ply == 0) {
+                currentRootMove = move;
+                rootMovesBegun++;
+            }
             makeSearchMove(move, side);
             // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
             // give check, which extends instead).
@@ -323,8 +330,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             // while its checkers are found; the capture search needs only the evaluation entry.
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & VALUE_INDEX_MASK]);
-                __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & valueIndexMask]);
+                __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else {
                 prefetchEvaluation(positionKey);
             }
@@ -338,8 +345,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             bool reduced = false;
             if (childCheckers) {
                 extension = 1;
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & VALUE_INDEX_MASK]);
-                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & MOVE_INDEX_MASK]);
+                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & valueIndexMask]);
+                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
             } else if (reducible) {
                 extension = -1;
                 reduced = true;

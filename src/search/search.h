@@ -42,6 +42,10 @@ extern void (*pollHook)();
 // The root moves the search may choose from, in any order (rootMoveCount 0: every legal move).
 extern Move rootMoves[MOVE_LIST_SIZE];
 extern int rootMoveCount;
+// The root move being searched and how many root moves this root search has begun (the first
+// move, the last principal variation's, is counted again where the list reaches it).
+extern Move currentRootMove;
+extern int rootMovesBegun;
 
 // Empties the killers, the history and the principal variation (the hash tables stay).
 void clearSearchTables();

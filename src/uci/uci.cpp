@@ -28,8 +28,6 @@ uint64_t goNodeCap;
 static const int MAX_WORDS = UCI_LINE_SIZE / 2 + 1;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
-// Scores this close to MATE_VALUE are mates.
-static const int MATE_BAND = 200;
 
 static int ownBook = 1;
 static int ponderOption = 0;
@@ -111,31 +109,47 @@ static void printIdentity() {
     printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
     puts("option name OwnBook type check default true");
     puts("option name Ponder type check default false");
+    printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
+    printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     puts("option name Clear Hash type button");
     puts("uciok");
 }
 
-// One finished iteration, with the figures of the xboard thinking line.
-static void printIteration(uint64_t elapsed) {
+// Line `line` of a finished iteration, with the figures of the xboard thinking line. The
+// selective depth is the longest of the depth and the line's own length.
+static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
+    const PvLine &pv = pvLines[line];
     const uint64_t nodes = nodeCount + qNodeCount;
-    const int score = iterScore[iterDepth];
+    const int mate = movesToMate(pv.score);
     char scoreText[24];
-    if (score >= MATE_VALUE - MATE_BAND) {
-        // Mated at ply p below the root scores MATE_VALUE - p for the mating side.
-        const int plies = MATE_VALUE - score;
-        snprintf(scoreText, sizeof scoreText, "mate %d", plies > 1 ? (plies + 1) / 2 : 1);
-    } else if (score <= MATE_BAND - MATE_VALUE) {
-        const int plies = MATE_VALUE + score;
-        snprintf(scoreText, sizeof scoreText, "mate -%d", plies > 1 ? (plies + 1) / 2 : 1);
-    } else {
-        snprintf(scoreText, sizeof scoreText, "cp %d", score);
-    }
-    printf("info depth %d score %s nodes %llu nps %llu time %llu pv", iterDepth, scoreText, (unsigned long long)nodes,
-           (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), (unsigned long long)elapsed);
+    if (mate) snprintf(scoreText, sizeof scoreText, "mate %d", mate);
+    else snprintf(scoreText, sizeof scoreText, "cp %d", pv.score);
+    printf("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %llu pv", iterDepth,
+           pv.length > iterDepth ? pv.length : iterDepth, line + 1, scoreText, (unsigned long long)nodes,
+           (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), hashFullPermille(),
+           (unsigned long long)elapsed);
     char buf[6];
-    for (int j = 0; j < pvLength[0]; j++) printf(" %s", moveText(pvMoves[0][j], buf));
+    for (int j = 0; j < pv.length; j++) printf(" %s", moveText(pv.moves[j], buf));
     putchar('\n');
+    fflush(stdout);
+}
+
+// The time of the last currmove line of this go (0: none yet).
+static uint64_t currmoveSaidAt;
+
+// The poll hook: the input check, then once a second after the first the root move being searched.
+static void pollWithCurrentMove() {
+    pollInput();
+    const uint64_t now = nowMillis();
+    if (stopSearch || uciQuit || rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000) return;
+    currmoveSaidAt = now;
+    int legal = moveCount[0];
+    char buf[6];
+    closeOpenLine();
+    printf("info depth %d currmove %s currmovenumber %d\n", iterDepth, moveText(currentRootMove, buf),
+           rootMovesBegun < legal || legal <= 0 ? rootMovesBegun : legal);
+    fflush(stdout);
 }
 
 static void sendBestMove() {
@@ -177,6 +191,7 @@ static void inputDuringSearch() {
     } else {
         uciSearchLine(line);
     }
+    fflush(stdout);
 }
 
 void installUciHooks() {
@@ -184,6 +199,7 @@ void installUciHooks() {
     reportIteration = printIteration;
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
+    pollHook = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
     ponderOn = 0;
@@ -217,9 +233,9 @@ void uciSearchLine(char *line) {
         goWaits = false;
     } else if (strcmp(word, "ponderhit") == 0) {
         if (goPonder) {
-            // The ponder search goes on as the timed search, its time counted from now.
+            // The ponder search goes on as the timed search. Its limits came from the clock of the
+            // go ponder and count from its start, as over xboard: the time pondered is used up.
             pondering = 0;
-            searchStart = nowMillis();
             goPonder = false;
             goWaits = goInfinite;
         }
@@ -458,6 +474,7 @@ static void startGo(char **words, int count) {
     if (goNodeCap && (!nodeLimit || nodeLimit > goNodeCap)) nodeLimit = goNodeCap;
     goInfinite = infinite;
     goPonder = ponder;
+    currmoveSaidAt = 0;
     goWaits = infinite || ponder;
 
     genMoves(checkersOf(kingSquare[side], side), side, 0);
@@ -521,6 +538,21 @@ static void setOption(char **words, int count) {
             // The book of the game so far is gone: the next position builds the game afresh.
             gameKnown = false;
         }
+    } else if (strcasecmp(name, "Hash") == 0 || strcasecmp(name, "MultiPV") == 0) {
+        const bool hash = strcasecmp(name, "Hash") == 0;
+        const long long high = hash ? MAX_HASH_MIB : MAX_MULTI_PV;
+        long long v;
+        if (!readNumber(value, 1, high, v)) {
+            infoString("option %s takes a number from 1 to %d", hash ? "Hash" : "MultiPV", (int)high);
+            return;
+        }
+        if (!hash) {
+            multiPv = (int)v;
+        } else if (!resizeHashTables((uint64_t)v)) {
+            closeOpenLine();
+            printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
+                   hashTableBytes() / 1048576.0);
+        }
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();
         clearSearchTables();
@@ -568,6 +600,7 @@ int uciMain() {
             strcpy(line, pendingCommand);
             commandPending = false;
         } else {
+            fflush(stdout);
             const int n = readWholeLine(line, UCI_LINE_SIZE);
             if (n == -1) break;
             if (n == -2) {

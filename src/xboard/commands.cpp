@@ -6,6 +6,7 @@
 #include "engine/startup.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "search/hashtable.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -54,6 +55,34 @@ static void readLevel(const char *text) {
     readSeconds(text, incrementMillis);
 }
 
+// The argument of a command without its line end.
+static void copyArgument(const char *text, char *out, size_t size) {
+    size_t n = 0;
+    while (text[n] && text[n] != '\r' && text[n] != '\n' && n + 1 < size) {
+        out[n] = text[n];
+        n++;
+    }
+    out[n] = 0;
+}
+
+// "memory N": both hash tables together in N MiB, at the largest power-of-two size that fits.
+static void setMemory(const char *text) {
+    long long mib = 0;
+    if (sscanf(text, "%lld", &mib) != 1 || mib < 1) return;
+    if (mib > MAX_HASH_MIB) mib = MAX_HASH_MIB;
+    if (!resizeHashTables((uint64_t)mib)) {
+        closeOpenLine();
+        printf("tellusererror memory %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", mib,
+               hashTableBytes() / 1048576.0);
+    }
+}
+
+// "option NAME=VALUE" for the options of the feature line.
+static void setEngineOption(const char *text) {
+    int lines;
+    if (sscanf(text, "MultiPV=%d", &lines) == 1) multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+}
+
 int takeBackMove() {
     if (positionRefused || (plyCounter & PLY_MASK) <= setupPly) return 0;
     retractMove();
@@ -63,7 +92,9 @@ int takeBackMove() {
 int handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
-        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 done=1\n", ENGINE_NAME);
+        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 "
+               "option=\"MultiPV -spin 1 1 %d\" done=1\n",
+               ENGINE_NAME, MAX_MULTI_PV);
         return CMD_HANDLED;
     }
     if (startsWith(line, "quit", 4)) return CMD_QUIT;
@@ -78,9 +109,12 @@ int handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "setboard", 8)) {
-        if (!setUpPosition(argumentAt(line, 9))) {
+        const char *fen = argumentAt(line, 9);
+        if (!setUpPosition(fen)) {
+            // The refused FEN goes with the message: GUIs know their own probes by it.
+            const int length = (int)strcspn(fen, "\r\n");
             closeOpenLine();
-            puts("tellusererror Illegal position");
+            printf("tellusererror Illegal position%s%.*s\n", length ? ": " : "", length, fen);
         }
         return CMD_HANDLED;
     }
@@ -139,6 +173,21 @@ int handleCommand(char *line) {
     if (startsWith(line, "result", 6) || startsWith(line, "otim", 4) || startsWith(line, "draw", 4) ||
         startsWith(line, "bk", 2))
         return CMD_HANDLED;
+    if (startsWith(line, "ping", 4)) {
+        char n[LINE_SIZE];
+        copyArgument(argumentAt(line, 5), n, sizeof n);
+        closeOpenLine();
+        printf("pong %s\n", n);
+        return CMD_HANDLED;
+    }
+    if (startsWith(line, "memory", 6)) {
+        setMemory(argumentAt(line, 7));
+        return CMD_HANDLED;
+    }
+    if (startsWith(line, "option", 6)) {
+        setEngineOption(argumentAt(line, 7));
+        return CMD_HANDLED;
+    }
     if (line[0] == '.') {
         fputs("\nstat01: ", stdout);
         outputLineOpen = 1;
@@ -157,6 +206,7 @@ int readCommand(int side) {
         strcpy(line, pendingLine);
     } else {
         pendingLineAt = 0;
+        fflush(stdout);
         // End of input ends the program as "quit" does.
         readLineOrQuit(line);
     }

@@ -18,17 +18,24 @@ inline namespace KESTROVA_NAMESPACE {
 static void printGameMessage(const char *text) {
     closeOpenLine();
     fputs(text, stdout);
+    fflush(stdout);
 }
 
-static void printThinkingLine(uint64_t elapsed) {
+// A thinking line for each line of the iteration; a mate in N moves scores 100000 + N, mated in
+// N -100000 - N.
+static void printThinkingLine(int line, uint64_t elapsed) {
     closeOpenLine();
-    printf("%2d %5d %6d %9lu  ", iterDepth, iterScore[iterDepth], (int)(elapsed / 10),
+    const PvLine &pv = pvLines[line];
+    const int mate = movesToMate(pv.score);
+    const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
+    printf("%2d %5d %6d %9lu  ", iterDepth, score, (int)(elapsed / 10),
            (unsigned long)(uint32_t)(nodeCount + qNodeCount));
     char buf[6];
     // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
     if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
-    for (int j = 0; j < pvLength[0]; j++) printf("%s ", moveText(pvMoves[0][j], buf));
+    for (int j = 0; j < pv.length; j++) printf("%s ", moveText(pv.moves[j], buf));
     putchar('\n');
+    fflush(stdout);
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
@@ -47,12 +54,15 @@ static int playThoughtMove(Move best, bool fromBook, int score, uint64_t elapsed
         if (fromBook) printKibitz(0, 0);
         else printKibitz(score, elapsed);
     }
+    fflush(stdout);
     return playGameMove(best);
 }
 
-// Lines that must not run under a ponder search: they change the position it works on.
+// Lines that must not run under a ponder search: they change the position or the hash tables it
+// works on.
 static bool deferredWhilePondering(const char *line) {
-    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0;
+    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0 ||
+           strncmp(line, "memory", 6) == 0;
 }
 
 // Input during a search: the engine's own search stops; a ponder search reads the line and
@@ -67,6 +77,7 @@ static void inputDuringSearch() {
     int code;
     if (deferredWhilePondering(pendingLine)) code = CMD_REMOVE;
     else code = handleCommand(pendingLine);
+    fflush(stdout);
 
     if (code == CMD_HANDLED) {
         if (ponderOn && engineSide == sideToMove) {
