@@ -330,7 +330,7 @@ TEST(AttackQueries, CheckersAttackersAndAttackedSquares) {
 
 TEST(AttackQueries, KindOn) {
     loadFen("4k3/8/8/3q4/8/8/4P3/4K3 w - - 0 1");
-    EXPECT_EQ(kindOn(sq("e4")), EP_CAPTURE);
+    EXPECT_EQ(kindOn(sq("e4")), EMPTY_SQUARE);
     EXPECT_EQ(kindOn(sq("d5")), QUEEN);
     EXPECT_EQ(kindOn(sq("e2")), PAWN);
     EXPECT_EQ(kindOn(sq("e8")), KING);

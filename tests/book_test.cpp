@@ -25,14 +25,6 @@
 
 namespace {
 
-void ensureTables() {
-    static bool done = false;
-    if (!done) {
-        initAllTables();
-        done = true;
-    }
-}
-
 // Reads the whole of a file descriptor from its start.
 std::string readAll(int fd) {
     std::string text;
@@ -50,7 +42,6 @@ struct LoadOutput {
 
 // Runs loadBook with dir as the working directory, capturing what it prints.
 LoadOutput loadBookIn(const std::string &dir) {
-    ensureTables();
     char here[4096];
     if (!getcwd(here, sizeof here)) abort();
     if (chdir(dir.c_str()) != 0) abort();

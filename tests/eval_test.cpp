@@ -10,12 +10,7 @@
 
 namespace {
 
-class EvalTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!squareBit[63]) initAllTables();
-    }
-};
+class EvalTest : public ::testing::Test {};
 
 int sideTerms(const char *fen, int side, int *weight = nullptr) {
     loadFen(fen);

@@ -2,7 +2,6 @@
 // the result codes and the legality cases that perft counts cannot tell apart.
 #include <gtest/gtest.h>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 #include "board/attacks.h"
@@ -10,31 +9,11 @@
 #include "board/position.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
-
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool movegenTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
-static Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
-
-static Bitboard squares(const char *names) {
-    Bitboard b = 0;
-    std::istringstream in(names);
-    std::string s;
-    while (in >> s) b |= squareBit[sq(s.c_str())];
-    return b;
-}
-
-static std::string text(Move m) {
-    char buf[6];
-    return moveText(m, buf);
-}
+#include "support/board_helpers.h"
 
 static std::string joined(const Move *list, int count) {
     std::string s;
-    for (int i = 0; i < count; i++) s += (i ? " " : "") + text(list[i]);
+    for (int i = 0; i < count; i++) s += (i ? " " : "") + moveName(list[i]);
     return s;
 }
 
@@ -67,7 +46,7 @@ static Generated generate(const char *fen, int ply = 0) {
 static Move findMove(const char *fen, const std::string &move) {
     generate(fen);
     for (int i = 0; i < moveCount[0]; i++)
-        if (text(moveList[0][i]) == move) return moveList[0][i];
+        if (moveName(moveList[0][i]) == move) return moveList[0][i];
     return 0;
 }
 
@@ -251,40 +230,32 @@ TEST(MoveGenerator, EnPassantRankTest) {
 // The registration functions write into a row filled with this, so stray writes show.
 const Move UNTOUCHED = 0xFFFFFFFFu;
 
-// One black piece of each kind: pawn f3, queen d5, bishop c6, knight b7, rook a8, king e8; e6 empty.
-// The put functions appending to a row at count.
-static void addMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count) {
-    count = (int)(putMoves(base, captures, quiets, list + count) - list);
-}
-static void addTargetMoves(Move base, Bitboard captures, Bitboard quiets, Move *list, int &count, int side) {
-    count = (int)(putKingMoves(base, captures, quiets, list + count, side) - list);
-}
-static void addCaptures(Move base, Bitboard captures, Move *list, int &count) {
-    count = (int)(putMoves(base, captures, 0, list + count) - list);
-}
-static void addPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *list, int &count) {
-    count = (int)(putPromotions(from, side, captures, quiets, list + count) - list);
-}
-
 static void setUpRegistration(Move *list, const char *fen = "r3k3/1n6/2b5/3q4/8/5p2/8/4K3 w - - 0 1") {
     loadFen(fen);
     for (int i = 0; i < MOVE_LIST_SIZE; i++) list[i] = UNTOUCHED;
 }
 
-TEST(Registration, AddMovesAppendsCapturesThenQuietsWithCapturedKinds) {
+// The moves from out on as "e2e4:kind" (the captured kind, 0 for none), with the mover and side
+// they all must carry checked.
+static std::string registered(const Move *from, const Move *end, int mover, int side) {
+    std::string s;
+    for (const Move *m = from; m < end; m++) {
+        EXPECT_EQ(moveMover(*m), mover) << moveName(*m);
+        EXPECT_EQ(moveSide(*m), side) << moveName(*m);
+        s += (s.empty() ? "" : " ") + moveName(*m) + ":" + std::to_string(moveCaptured(*m));
+    }
+    return s;
+}
+
+// One black piece of each kind: pawn f3, queen d5, bishop c6, knight b7, rook a8, king e8; e6 empty.
+TEST(Registration, PutMovesAppendsCapturesThenQuietsWithCapturedKinds) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
-    const Move base = sq("d1") | QUEEN << 15;
-    int count = 3;
-    addMoves(base, squares("a8 b7 c6 d5 e6 f3 e8"), squares("a1 b1"), list, count);
-    ASSERT_EQ(count, 12);
-    const struct {
-        const char *to;
-        int captured;
-    } expected[] = {{"f3", PAWN}, {"d5", QUEEN}, {"c6", BISHOP}, {"e6", EP_CAPTURE}, {"b7", KNIGHT},
-                    {"a8", ROOK}, {"e8", KING},  {"a1", 0},      {"b1", 0}};
-    for (int i = 0; i < 9; i++)
-        EXPECT_EQ(list[3 + i], base | sq(expected[i].to) << 6 | (Move)expected[i].captured << 19) << i;
+    Move *end = putMoves(encodeMove(sq("d1"), 0, QUEEN, WHITE), squares("a8 b7 c6 d5 e6 f3 e8"), squares("a1 b1"),
+                         list + 3);
+    ASSERT_EQ(end - list, 12);
+    EXPECT_EQ(registered(list + 3, end, QUEEN, WHITE),
+              "d1f3:1 d1d5:7 d1c6:5 d1e6:4 d1b7:2 d1a8:6 d1e8:3 d1a1:0 d1b1:0");
     EXPECT_EQ(list[0], UNTOUCHED);
     EXPECT_EQ(list[12], UNTOUCHED);
 }
@@ -292,57 +263,34 @@ TEST(Registration, AddMovesAppendsCapturesThenQuietsWithCapturedKinds) {
 TEST(Registration, EmptySetsAppendNothing) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
-    int count = 5;
-    addMoves(sq("d1") | QUEEN << 15, 0, 0, list, count);
-    addTargetMoves(sq("e1") | KING << 15, 0, 0, list, count, WHITE);
-    addCaptures(sq("d1") | QUEEN << 15, 0, list, count);
-    addPromotions(sq("e7"), WHITE, 0, 0, list, count);
-    EXPECT_EQ(count, 5);
+    Move *out = list + 5;
+    out = putMoves(encodeMove(sq("d1"), 0, QUEEN, WHITE), 0, 0, out);
+    out = putKingMoves(encodeMove(sq("e1"), 0, KING, WHITE), 0, 0, out, WHITE);
+    out = putPromotions(sq("e7"), WHITE, 0, 0, out);
+    EXPECT_EQ(out, list + 5);
     EXPECT_EQ(list[5], UNTOUCHED);
 }
 
-TEST(Registration, AddCapturesTakesKindsFromTheBoard) {
+TEST(Registration, CapturesTakeTheirKindsFromTheBoard) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
-    const Move base = sq("h2") | BISHOP << 15 | 1u << 18;
-    int count = 0;
-    addCaptures(base, squares("b7 f3 d5"), list, count);
-    ASSERT_EQ(count, 3);
-    EXPECT_EQ(list[0], base | sq("f3") << 6 | (Move)PAWN << 19);
-    EXPECT_EQ(list[1], base | sq("d5") << 6 | (Move)QUEEN << 19);
-    EXPECT_EQ(list[2], base | sq("b7") << 6 | (Move)KNIGHT << 19);
+    Move *end = putMoves(encodeMove(sq("h2"), 0, BISHOP, BLACK), squares("b7 f3 d5"), 0, list);
+    EXPECT_EQ(registered(list, end, BISHOP, BLACK), "h2f3:1 h2d5:7 h2b7:2");
 }
 
-TEST(Registration, AddPromotionsAppendsFourKindsPerTarget) {
+TEST(Registration, PutPromotionsAppendsFourKindsPerTarget) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list, "r2rk3/4P3/8/8/8/8/1p6/R3K3 w - - 0 1");
-    int count = 0;
-    addPromotions(sq("e7"), WHITE, squares("d8"), squares("e8"), list, count);
-    ASSERT_EQ(count, 8);
-    const Move white = sq("e7") | PAWN << 15;
-    const int kinds[4] = {QUEEN, KNIGHT, ROOK, BISHOP};
-    for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(list[i], white | sq("d8") << 6 | (Move)kinds[i] << 12 | (Move)ROOK << 19) << i;
-        EXPECT_EQ(list[4 + i], white | sq("e8") << 6 | (Move)kinds[i] << 12) << i;
-    }
-    addPromotions(sq("b2"), BLACK, squares("a1"), squares("b1"), list, count);
-    ASSERT_EQ(count, 16);
-    const Move black = sq("b2") | PAWN << 15 | 1u << 18;
-    for (int i = 0; i < 4; i++) {
-        EXPECT_EQ(list[8 + i], black | sq("a1") << 6 | (Move)kinds[i] << 12 | (Move)ROOK << 19) << i;
-        EXPECT_EQ(list[12 + i], black | sq("b1") << 6 | (Move)kinds[i] << 12) << i;
-    }
+    Move *end = putPromotions(sq("e7"), WHITE, squares("d8"), squares("e8"), list);
+    EXPECT_EQ(registered(list, end, PAWN, WHITE), "e7d8q:6 e7d8n:6 e7d8r:6 e7d8b:6 e7e8q:0 e7e8n:0 e7e8r:0 e7e8b:0");
+    Move *blackEnd = putPromotions(sq("b2"), BLACK, squares("a1"), squares("b1"), end);
+    EXPECT_EQ(registered(end, blackEnd, PAWN, BLACK), "b2a1q:6 b2a1n:6 b2a1r:6 b2a1b:6 b2b1q:0 b2b1n:0 b2b1r:0 b2b1b:0");
 }
 
-TEST(Registration, AddTargetMovesDropsAttackedTargetsAndGoesOn) {
+TEST(Registration, PutKingMovesDropsAttackedTargetsAndGoesOn) {
     // Black rook d1 undefended, black pawn d2 defended by the knight on e4, which also covers f2.
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list, "7k/8/8/8/4n3/8/3p4/3rK3 w - - 0 1");
-    const Move base = sq("e1") | KING << 15;
-    int count = 0;
-    addTargetMoves(base, squares("d1 d2"), squares("e2 f1 f2"), list, count, WHITE);
-    ASSERT_EQ(count, 3) << joined(list, count);
-    EXPECT_EQ(list[0], base | sq("d1") << 6 | (Move)ROOK << 19);
-    EXPECT_EQ(list[1], base | sq("f1") << 6);
-    EXPECT_EQ(list[2], base | sq("e2") << 6);
+    Move *end = putKingMoves(encodeMove(sq("e1"), 0, KING, WHITE), squares("d1 d2"), squares("e2 f1 f2"), list, WHITE);
+    EXPECT_EQ(registered(list, end, KING, WHITE), "e1d1:6 e1f1:0 e1e2:0");
 }

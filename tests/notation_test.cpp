@@ -20,16 +20,6 @@ const char PROMOTIONS_BLACK[] = "r3k2r/8/8/8/3pP3/8/1p4p1/R3K2R b KQkq e3 0 1";
 // The bishop checks along b4-e1.
 const char IN_CHECK[] = "4k3/8/8/8/1b6/8/2P5/RN2K2R w KQ - 0 1";
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-void setUpTables() {
-    if (!squareBit[63]) initAllTables();
-}
-
-void load(const char *fen) {
-    setUpTables();
-    loadFen(fen);
-}
-
 std::vector<Move> legalMoves() {
     genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
     return std::vector<Move>(moveList[0], moveList[0] + moveCount[0]);
@@ -144,7 +134,7 @@ TEST(Notation, ParsesTextsToLegalMoves) {
         {IN_CHECK, "O-O", "0"},
     };
     for (const Case &c : cases) {
-        load(c.fen);
+        loadFen(c.fen);
         const int result = parse(c.text);
         const std::string label = std::string(c.fen) + " : " + c.text;
         if (strcmp(c.move, "0") == 0 || strcmp(c.move, "-1") == 0) {
@@ -158,11 +148,11 @@ TEST(Notation, ParsesTextsToLegalMoves) {
 }
 
 TEST(Notation, PieceLetterNamesTheMover) {
-    load("7k/8/8/8/8/2n5/1P6/4B2K w - - 0 1");
+    loadFen("7k/8/8/8/8/2n5/1P6/4B2K w - - 0 1");
     EXPECT_EQ(moveMover(parse("bxc3")), PAWN);
     EXPECT_EQ(moveCaptured(parse("bxc3")), KNIGHT);
     EXPECT_EQ(moveMover(parse("Bxc3")), BISHOP);
-    load(START);
+    loadFen(START);
     EXPECT_EQ(moveMover(parse("Bg1f3")), KNIGHT);
 }
 
@@ -179,7 +169,7 @@ TEST(Notation, FirstCandidateInGenerationOrderWins) {
         {"7k/8/8/8/8/5N2/8/1N5K w - - 0 1", "d2", "", ""},
     };
     for (const Case &c : cases) {
-        load(c.fen);
+        loadFen(c.fen);
         SCOPED_TRACE(c.text);
         if (!*c.first) {
             EXPECT_EQ(parse(c.text), 0);
@@ -205,7 +195,7 @@ TEST(Notation, FirstCandidateInGenerationOrderWins) {
 }
 
 TEST(Notation, CastlingTextIsRewrittenInPlace) {
-    load(PROMOTIONS_WHITE);
+    loadFen(PROMOTIONS_WHITE);
     char longText[] = "O-O-O\n";
     EXPECT_EQ(parseMoveText(longText, WHITE, 0), (int)legalByText("e1c1"));
     EXPECT_STREQ(longText, "Kc1");
@@ -213,7 +203,7 @@ TEST(Notation, CastlingTextIsRewrittenInPlace) {
     EXPECT_EQ(parseMoveText(shortText, WHITE, 0), (int)legalByText("e1g1"));
     EXPECT_STREQ(shortText, "Kg1");
     // The side argument decides the rank.
-    load(PROMOTIONS_BLACK);
+    loadFen(PROMOTIONS_BLACK);
     char blackText[] = "O-O";
     EXPECT_EQ(parseMoveText(blackText, BLACK, 0), (int)legalByText("e8g8"));
     EXPECT_STREQ(blackText, "Kg8");
@@ -223,7 +213,7 @@ TEST(Notation, CastlingTextIsRewrittenInPlace) {
 }
 
 TEST(Notation, ExpectedMoveIsTheOnlyCandidate) {
-    load(START);
+    loadFen(START);
     const Move knight = legalByText("g1f3");
     ASSERT_NE(knight, 0u);
     // A move that is not legal here: with an expected move nothing is generated or tested.
@@ -248,7 +238,7 @@ TEST(Notation, ExpectedMoveIsTheOnlyCandidate) {
     for (const Case &c : cases) EXPECT_EQ(parse(c.text, c.expected), c.result) << c.text;
     EXPECT_EQ(moveCount[0], 77);
 
-    load(PROMOTIONS_WHITE);
+    loadFen(PROMOTIONS_WHITE);
     const Move castle = legalByText("e1g1");
     const Move promotion = legalByText("g7g8n");
     moveCount[0] = 77;
@@ -262,7 +252,7 @@ TEST(Notation, ExpectedMoveIsTheOnlyCandidate) {
 }
 
 TEST(Notation, MatchingRule) {
-    load(PROMOTIONS_WHITE);
+    loadFen(PROMOTIONS_WHITE);
     const Move m = legalByText("g7g8n");
     ASSERT_NE(m, 0u);
     const int g7 = 54, g8 = 62, h8 = 63;
@@ -304,7 +294,7 @@ TEST(Notation, PrintsCoordinateText) {
     for (const Case &c : cases) EXPECT_EQ(printed(c.move), c.text);
 
     // Castling is printed as the king's move.
-    load(PROMOTIONS_WHITE);
+    loadFen(PROMOTIONS_WHITE);
     std::vector<std::string> kingMoves;
     for (Move m : legalMoves())
         if (moveMover(m) == KING && moveFrom(m) == e1 && (moveTo(m) == g1 || moveTo(m) == 2))
@@ -318,7 +308,7 @@ TEST(Notation, EveryLegalMoveReadsBackFromItsText) {
     const char *fens[] = {START, PROMOTIONS_WHITE, PROMOTIONS_BLACK, IN_CHECK,
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
     for (const char *fen : fens) {
-        load(fen);
+        loadFen(fen);
         const std::vector<Move> list = legalMoves();
         ASSERT_FALSE(list.empty()) << fen;
         for (Move m : list) EXPECT_EQ(parse(textOf(m)), (int)m) << fen << " : " << textOf(m);
@@ -337,7 +327,7 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
     };
     int moves = 0;
     for (const char *fen : fens) {
-        load(fen);
+        loadFen(fen);
         const std::vector<Move> legal = legalMoves();
         const BoardSnapshot before = takeSnapshot();
         for (int i = 0; i < 20000; i++) {

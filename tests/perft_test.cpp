@@ -6,12 +6,6 @@
 #include "support/engine_driver.h"
 #include "support/perft_suite.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool perftTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
 TEST(PerftSuite, QuickCountsMatch) {
     EXPECT_GT(checkPerftFile("perft-dev.epd", 0, PERFT_QUICK_LIMIT), 90);
     EXPECT_GT(checkPerftFile("perft-suite.epd", 0, PERFT_QUICK_LIMIT), 10);

@@ -41,7 +41,7 @@ static void expectConsistentBoard(bool withKings = true) {
     EXPECT_EQ(sideMask[WHITE] & sideMask[BLACK], 0u);
     EXPECT_EQ(sideMask[WHITE] | sideMask[BLACK], all);
     for (int s = 0; s < 64; s++) {
-        int kind = EP_CAPTURE;
+        int kind = EMPTY_SQUARE;
         for (int k : PIECE_KINDS)
             if (kindMask[k] & squareBit[s]) kind = k;
         EXPECT_EQ(squareKind[s], kind) << "squareKind " << s;

@@ -33,15 +33,9 @@ Bitboard checkersOfSideToMove() { return checkersOf(kingSquare[sideToMove], side
 class SearchFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!squareBit[63]) initAllTables();
         clearHashTables();
         clearSearchTables();
-        stopSearch = 0;
-        nodeCount = qNodeCount = 0;
-        evalCount = 0;
-        iterDepth = 0;
-        iterScore[0] = 0;
-        scoreDropped = 0;
+        resetSearchState();
         searchStart = nowMillis();
         softLimit = hardLimit = 1ull << 40;
     }
@@ -198,7 +192,7 @@ TEST_F(HashTableTest, BoundsEndANodeOnlyOutsideTheWindow) {
         clearHashTables();
         storeValue(key, c.value, c.upper);
         nodeCount = 0;
-        const int v = searchNode(0, WHITE, 3, 1, c.alpha, c.beta, 0, 1);
+        const int v = search(SearchCall{0, WHITE, 3}.atPly(1).window(c.alpha, c.beta).zeroWindowNode());
         if (c.expected == 1 << 20) {
             EXPECT_GT(nodeCount, 1u) << c.value << " " << c.alpha;
         } else {
@@ -210,11 +204,11 @@ TEST_F(HashTableTest, BoundsEndANodeOnlyOutsideTheWindow) {
 
 TEST_F(HashTableTest, ASecondSearchFindsTheFirstOnesEntries) {
     loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const int first = searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    const int first = search({0, WHITE, 4});
     const uint64_t firstNodes = nodeCount;
     nodeCount = 0;
     EXPECT_NE(probeMove(fullKeyOf(WHITE)), 0u) << "the root stores the move that raised alpha";
-    const int second = searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    const int second = search({0, WHITE, 4});
     EXPECT_LT(nodeCount, firstNodes);
     EXPECT_GT(second, -32000);
     EXPECT_GT(first, -32000);
@@ -222,10 +216,10 @@ TEST_F(HashTableTest, ASecondSearchFindsTheFirstOnesEntries) {
 
 // ---- Static exchange ----
 
-TEST_F(StaticExchangeTest, ExchangeBalances) {
+TEST_F(StaticExchangeTest, LosingExchanges) {
     struct Case {
         const char *fen, *from, *to;
-        int mover, captured, expected;
+        int mover, captured, expected;  // the exchange's balance for white
         const char *what;
     } cases[] = {
         {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3", "e5", KNIGHT, PAWN, 100 - 290, "pawn defended by a pawn"},
@@ -248,7 +242,7 @@ TEST_F(StaticExchangeTest, ExchangeBalances) {
     for (const Case &c : cases) {
         loadFen(c.fen);
         const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-        EXPECT_EQ(staticExchange(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected) << c.what;
+        EXPECT_EQ(exchangeLoses(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected < 0) << c.what;
         EXPECT_EQ(sideMask[WHITE], white) << c.what;
         EXPECT_EQ(sideMask[BLACK], black) << c.what;
     }
@@ -349,10 +343,6 @@ TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
 
-TEST(VictimScoreTest, MatchesTheCaptureOrder) {
-    for (int kind = 0; kind < 8; kind++) EXPECT_EQ(victimScore(kind), captureOrder[kind]) << "kind " << kind;
-}
-
 // ---- Keys of a child before its move is made ----
 
 namespace {
@@ -408,7 +398,6 @@ int checkMayGiveCheck(int side, int depth, int ply) {
 } // namespace
 
 TEST(MayGiveCheckTest, NoCheckIsMissed) {
-    if (!squareBit[63]) initAllTables();
     // Castling with the rook's check, en passant uncovering a check, promotions to every kind,
     // discovered checks along ranks, files and diagonals.
     const char *fens[] = {
@@ -425,7 +414,6 @@ TEST(MayGiveCheckTest, NoCheckIsMissed) {
 }
 
 TEST(KeysAfterMoveTest, MatchTheMadeMove) {
-    if (!squareBit[63]) initAllTables();
     // Castling both ways with rights to lose, en passant, promotions with and without capture,
     // captured rooks on their corners.
     const char *fens[] = {
@@ -454,7 +442,7 @@ TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
     ASSERT_GE(mateSlot, 0);
     const int before = mateSlot + 1, after = moveCount[0] - before;
     ASSERT_GT(after, before) << "the test needs more moves after the mate than up to it";
-    EXPECT_EQ(searchNode(checkersOfSideToMove(), WHITE, 1, 0, -32000, 32000, 1, 0), 31999);
+    EXPECT_EQ(search({checkersOfSideToMove(), WHITE, 1}), 31999);
     // Each move up to the mate costs one node, two when searched again with the open window; the
     // moves after it are not searched at all.
     EXPECT_LE(nodeCount, (uint64_t)(1 + 2 * before));
@@ -467,11 +455,11 @@ TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
 
 TEST_F(SearchNodeTest, PositionsWithoutMoves) {
     loadFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_EQ(searchNode(checkersOfSideToMove(), BLACK, 1, 0, -32000, 32000, 1, 0), -32000);
-    EXPECT_EQ(searchNode(checkersOfSideToMove(), BLACK, 3, 2, -32000, 32000, 1, 0), 2 - 32000);
+    EXPECT_EQ(search({checkersOfSideToMove(), BLACK, 1}), -32000);
+    EXPECT_EQ(search(SearchCall{checkersOfSideToMove(), BLACK, 3}.atPly(2)), 2 - 32000);
     loadFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(searchNode(0, BLACK, 2, 0, -32000, 32000, 1, 0), 0);
-    EXPECT_EQ(searchNode(0, BLACK, 2, 1, 100, 200, 0, 1), 0);
+    EXPECT_EQ(search({0, BLACK, 2}), 0);
+    EXPECT_EQ(search(SearchCall{0, BLACK, 2}.atPly(1).window(100, 200).zeroWindowNode()), 0);
 }
 
 TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
@@ -485,11 +473,11 @@ TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
     }
     ASSERT_EQ(plyCounter >> 10, 4);
     ASSERT_EQ(fullKeyOf(WHITE), repetitionKeys[0]);
-    EXPECT_EQ(searchNode(0, WHITE, 2, 4, 500, 600, 0, 1), 0);
+    EXPECT_EQ(search(SearchCall{0, WHITE, 2}.atPly(4).window(500, 600).zeroWindowNode()), 0);
     EXPECT_EQ(nodeCount, 1u);
     // Without the earlier occurrence the queen tells.
     repetitionKeys[0] = 0;
-    EXPECT_GT(searchNode(0, WHITE, 2, 4, -32000, 32000, 1, 0), 500);
+    EXPECT_GT(search(SearchCall{0, WHITE, 2}.atPly(4)), 500);
 }
 
 TEST_F(SearchNodeTest, ARepetitionAmongChildrenSettledByMaterial) {
@@ -499,10 +487,10 @@ TEST_F(SearchNodeTest, ARepetitionAmongChildrenSettledByMaterial) {
     repetitionKeys[0] = fullKeyOf(WHITE);
     for (const char *text : {"g1f3", "g8f6", "f3g1"}) playGameMove(legalMoveNamedForSideToMove(text));
     ASSERT_EQ(plyCounter >> 10, 3);
-    EXPECT_EQ(searchNode(0, BLACK, 1, 3, -600, -500, 0, 1), -500);
+    EXPECT_EQ(search(SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -500);
     repetitionKeys[0] = 0;
     clearHashTables();
-    EXPECT_EQ(searchNode(0, BLACK, 1, 3, -600, -500, 0, 1), -600);
+    EXPECT_EQ(search(SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -600);
 }
 
 TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
@@ -510,39 +498,39 @@ TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
     loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
     repetitionKeys[0] = fullKeyOf(WHITE);
     for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(legalMoveNamedForSideToMove(text));
-    EXPECT_GT(searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0), 500);
+    EXPECT_GT(search({0, WHITE, 2}), 500);
 }
 
 TEST_F(SearchNodeTest, FiftyMoveClock) {
     loadFen("4k3/8/8/8/8/8/3QP3/4K3 w - - 100 80");
-    EXPECT_EQ(searchNode(0, WHITE, 3, 1, 500, 600, 0, 1), 0);
+    EXPECT_EQ(search(SearchCall{0, WHITE, 3}.atPly(1).window(500, 600).zeroWindowNode()), 0);
     EXPECT_EQ(nodeCount, 1u);
     // At the root the position is searched; the pawn moves reset the clock.
-    EXPECT_GT(searchNode(0, WHITE, 1, 0, -32000, 32000, 1, 0), 500);
+    EXPECT_GT(search({0, WHITE, 1}), 500);
 }
 
 TEST_F(SearchNodeTest, BareMinorPiecesDrawWhileTheClockIsLow) {
     loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 2 40");
-    EXPECT_EQ(searchNode(0, WHITE, 3, 1, 100, 200, 0, 1), 0);
+    EXPECT_EQ(search(SearchCall{0, WHITE, 3}.atPly(1).window(100, 200).zeroWindowNode()), 0);
     EXPECT_EQ(nodeCount, 1u);
     // At the root it is searched.
     nodeCount = 0;
-    searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    search({0, WHITE, 2});
     EXPECT_GT(nodeCount, 1u);
     // With a clock of 4 or more the material test is not made.
     loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 4 40");
     nodeCount = 0;
-    searchNode(0, WHITE, 2, 1, -32000, 32000, 1, 0);
+    search(SearchCall{0, WHITE, 2}.atPly(1));
     EXPECT_GT(nodeCount, 1u);
 }
 
 TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
     loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const int idx = plyCounter & PLY_MASK;
+    const int idx = plyIndex();
     repetitionKeys[idx] = 0x5EED;
     const int viaCapture = captureSearch(0, WHITE, 2, -300, 300);
     clearHashTables();
-    EXPECT_EQ(searchNode(0, WHITE, 0, 2, -300, 300, 0, 1), viaCapture);
+    EXPECT_EQ(search(SearchCall{0, WHITE, 0}.atPly(2).window(-300, 300).zeroWindowNode()), viaCapture);
     EXPECT_EQ(repetitionKeys[idx], 0x5EEDu);
     for (uint64_t entry : {valueTable[valueKeyOf(positionKey, stateFlags, 0, WHITE) & valueIndexMask],
                            moveTable[fullKeyOf(WHITE) & moveIndexMask]})
@@ -563,7 +551,7 @@ TEST_F(SearchNodeTest, NullMoveReduction) {
 TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
     loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
     const BoardSnapshot before = takeSnapshot();
-    searchNode(0, WHITE, 4, 0, -32000, 32000, 1, 0);
+    search({0, WHITE, 4});
     EXPECT_GT(pvLength[0], 0);
     EXPECT_TRUE(sameBoard(takeSnapshot(), before));
 }
@@ -571,7 +559,7 @@ TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
 TEST_F(SearchNodeTest, FindsTheWinningCapture) {
     // The rook on d5 is hanging to the pawn on e4.
     loadFen("4k3/8/8/3r4/4P3/8/8/4K3 w - - 0 1");
-    searchNode(0, WHITE, 2, 0, -32000, 32000, 1, 0);
+    search({0, WHITE, 2});
     EXPECT_EQ(moveName(pvMoves[0][0]), "e4d5");
 }
 

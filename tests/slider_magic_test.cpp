@@ -3,12 +3,6 @@
 #include <gtest/gtest.h>
 #include "board/sliders.h"
 
-// The tables are filled once per process; squareBit[63] is zero until then.
-[[maybe_unused]] static const bool sliderMagicTablesReady = [] {
-    if (!squareBit[63]) initAllTables();
-    return true;
-}();
-
 // The lookups of the layout this build uses against the line lookups.
 TEST(SliderMagic, ReachEqualsTheLineLookupsForEveryOccupancy) {
     uint64_t seed = 0x2545F4914F6CDD1Dull;

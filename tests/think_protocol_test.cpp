@@ -110,7 +110,6 @@ protected:
     EngineProcess engine;
 
     void SetUp() override {
-        if (!squareBit[63]) initAllTables();
         engine = startEngine(emptyWorkDir());
         ASSERT_TRUE(waitFor(engine, "> ", 20000));
     }
@@ -119,6 +118,13 @@ protected:
         EXPECT_EQ(waitExit(engine, 20000), 0);
     }
 
+    // A fresh engine in place of the one running (killers, history and hash tables empty).
+    void restart() {
+        sendLine(engine, "quit");
+        EXPECT_EQ(waitExit(engine, 20000), 0);
+        engine = startEngine(emptyWorkDir());
+        ASSERT_TRUE(waitFor(engine, "> ", 20000));
+    }
     // Sends a line that the engine answers without thinking, and waits until it has been read.
     void send(const std::string &line) {
         sendLine(engine, line);
@@ -242,6 +248,122 @@ TEST_F(ThinkProtocol, DepthLimitsAreBounded) {
     EXPECT_EQ(mate.kibitz.score, 31999);
 }
 
+// Mates in moves as xboard reads them: 100000 + N for a mate in N, -100000 - N when mated in N.
+TEST_F(ThinkProtocol, MateScoresInXboardForm) {
+    const struct {
+        const char *fen;
+        int score;
+    } cases[] = {
+        {"k7/8/1K6/8/8/8/8/7R b - - 0 1", -100001}, // Kb8 only, then Rh8 mates
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 100001},
+        {"2k5/8/1K6/8/8/8/8/7R w - - 0 1", 100002}, // Kc6 or Rh7 first
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.fen);
+        send("force");
+        send(std::string("setboard ") + c.fen);
+        send("sd 5");
+        const ThinkOutput t = parseThink(think());
+        ASSERT_FALSE(t.thinking.empty());
+        EXPECT_EQ(t.thinking.back().score, c.score);
+        EXPECT_TRUE(isLegal(c.fen, t.move)) << t.move;
+    }
+}
+
+// option MultiPV=K: K thinking lines per depth, distinct first moves, best first, one node count;
+// the move is the first line's. MultiPV=1 thinks as before.
+TEST_F(ThinkProtocol, MultiPvOptionGivesLinesOfTheirOwn) {
+    const char *fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+    send("force");
+    send(std::string("setboard ") + fen);
+    send("sd 6");
+    const ThinkOutput one = parseThink(think());
+    ASSERT_EQ(one.thinking.size(), 6u);
+
+    send("option MultiPV=3");
+    send("force");
+    send(std::string("setboard ") + fen);
+    const ThinkOutput three = parseThink(think());
+    ASSERT_EQ(three.thinking.size(), 18u);
+    for (int d = 0; d < 6; d++) {
+        for (int k = 0; k < 3; k++) {
+            const ThinkingLine &l = three.thinking[d * 3 + k];
+            EXPECT_EQ(l.depth, d + 1);
+            EXPECT_EQ(l.nodes, three.thinking[d * 3].nodes);
+            for (int j = 0; j < k; j++) EXPECT_NE(l.moves[0], three.thinking[d * 3 + j].moves[0]);
+            if (k > 0) {
+                EXPECT_LE(l.score, three.thinking[d * 3 + k - 1].score);
+            }
+        }
+    }
+    EXPECT_EQ(three.move, three.thinking[15].moves[0]);
+    // The first iteration alone is the same search.
+    EXPECT_EQ(three.thinking[0].moves, one.thinking[0].moves);
+    EXPECT_EQ(three.thinking[0].score, one.thinking[0].score);
+
+    // Out of range is clamped (64: here every one of the six moves), then back to one line.
+    send("option MultiPV=99");
+    send("force");
+    send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+    send("sd 2");
+    EXPECT_EQ(parseThink(think()).thinking.size(), 12u);
+    restart();
+    send("option MultiPV=0");
+    send("force");
+    send(std::string("setboard ") + fen);
+    send("sd 6");
+    const ThinkOutput again = parseThink(think());
+    ASSERT_EQ(again.thinking.size(), 6u);
+    for (int d = 0; d < 6; d++) {
+        EXPECT_EQ(again.thinking[d].nodes, one.thinking[d].nodes) << d;
+        EXPECT_EQ(again.thinking[d].moves, one.thinking[d].moves) << d;
+    }
+}
+
+// ping N gets pong N once everything before it is done: at once when idle, after the move when
+// it arrives during the engine's think.
+TEST_F(ThinkProtocol, PingIsAnsweredAfterWhatCameBefore) {
+    sendLine(engine, "ping 17");
+    EXPECT_TRUE(waitFor(engine, "pong 17\n"));
+    send("force");
+    send("setboard r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8");
+    send("sd 30");
+    const size_t start = engine.consumed;
+    sendLine(engine, "go");
+    sendLine(engine, "ping 18");
+    EXPECT_TRUE(waitFor(engine, "pong 18\n", 60000));
+    const std::string out = engine.out.substr(start);
+    const size_t move = out.find("move ");
+    ASSERT_NE(move, std::string::npos) << out;
+    EXPECT_LT(move, out.find("pong 18"));
+    sync();
+}
+
+// memory N sizes the hash tables: other sizes think with other node counts; memory that cannot
+// be had is refused with tellusererror and the tables stay.
+TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
+    const char *fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+    // The last iteration's nodes of a fresh engine after the given lines.
+    auto lastNodes = [&](std::vector<std::string> lines) {
+        restart();
+        for (auto &line : lines) send(line);
+        send("force");
+        send(std::string("setboard ") + fen);
+        send("sd 8");
+        const ThinkOutput t = parseThink(think());
+        EXPECT_EQ(t.thinking.size(), 8u);
+        return t.thinking.empty() ? 0ul : t.thinking.back().nodes;
+    };
+    const unsigned long plain = lastNodes({});
+    EXPECT_EQ(lastNodes({"memory 48"}), plain);
+    const unsigned long small = lastNodes({"memory 1"});
+    EXPECT_NE(small, plain);
+    EXPECT_NE(lastNodes({"memory 1024"}), plain);
+    EXPECT_EQ(lastNodes({"memory 1", "memory 1000000"}), small);
+    sendLine(engine, "memory 1000000");
+    EXPECT_EQ(sync(), "tellusererror memory 1000000: so much memory cannot be had, the hash tables keep their 0.75 MiB\n");
+}
+
 TEST_F(ThinkProtocol, PositionWithoutMovesAnnouncesTheResultAndPlaysNothing) {
     struct Case {
         const char *fen, *result;
@@ -312,7 +434,6 @@ static std::vector<std::string> timelessGame() {
 }
 
 TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
-    if (!squareBit[63]) initAllTables();
     const std::vector<std::string> first = timelessGame();
     const std::vector<std::string> second = timelessGame();
     EXPECT_GE(first.size(), 14u);  // two thinks of five lines, a move line and a kibitz line each
@@ -342,7 +463,6 @@ static std::string capturedThink(int &result) {
 }
 
 TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
-    if (!squareBit[63]) initAllTables();
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     const std::string dir = workDirWithBook("[White \"Kestrova\"]\n1.d4 d5 2.c4 *\n");

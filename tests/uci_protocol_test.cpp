@@ -244,6 +244,136 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
+// --- MultiPV and Hash --------------------------------------------------------------------------
+
+// The score of a "cp S" or "mate M" text in centipawns, mates beyond every centipawn score.
+int scoreValue(const std::string &score) {
+    const int n = std::stoi(score.substr(score.find(' ') + 1));
+    if (score.rfind("mate", 0) != 0) return n;
+    return n > 0 ? 100000 - n : -100000 - n;
+}
+
+// The iterations of one go, as UCI reports them.
+std::vector<Iteration> searchWith(const std::vector<std::string> &options, const std::string &fen,
+                                  const std::string &go, std::string *replies = nullptr) {
+    EngineProcess e = startUci(emptyWorkDir());
+    for (auto &o : options) sendLine(e, o);
+    const std::string answers = exchange(e, "isready", "readyok\n");
+    if (replies) *replies = answers;
+    sendLine(e, "position fen " + fen);
+    const std::string out = exchange(e, go, "bestmove");
+    EXPECT_EQ(closeAndWait(e), 0);
+    return infoLines(out);
+}
+
+TEST(UciProtocol, MultiPvGivesEachDepthItsBestLinesInOrder) {
+    struct Case {
+        const char *fen;
+        const char *go;
+        int multiPv, lines; // lines per depth
+    } cases[] = {
+        {MIDDLEGAME, "go depth 6", 3, 3},
+        {START, "go depth 5", 4, 4},
+        // No more lines than moves: all six of them, and two of searchmoves.
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", "go depth 4", 64, 6},
+        {MIDDLEGAME, "go depth 4 searchmoves a2a3 h2h3", 3, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.go);
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, "setoption name MultiPV value " + std::to_string(c.multiPv));
+        sendLine(e, std::string("position fen ") + c.fen);
+        const std::string out = exchange(e, c.go, "bestmove");
+        EXPECT_EQ(closeAndWait(e), 0);
+        const std::vector<Iteration> its = infoLines(out);
+        const int depths = std::stoi(words(c.go)[2]);
+        ASSERT_EQ(its.size(), (size_t)(depths * c.lines));
+        for (int d = 0; d < depths; d++) {
+            std::vector<std::string> firsts;
+            for (int k = 0; k < c.lines; k++) {
+                const Iteration &it = its[d * c.lines + k];
+                SCOPED_TRACE(::testing::Message() << it);
+                EXPECT_EQ(it.depth, d + 1);
+                EXPECT_EQ(it.line, k + 1);
+                EXPECT_GE(it.seldepth, it.depth);
+                // One node count for the whole iteration, all lines in it.
+                EXPECT_EQ(it.nodes, its[d * c.lines].nodes);
+                if (k > 0) {
+                    EXPECT_LE(scoreValue(it.score), scoreValue(its[d * c.lines + k - 1].score));
+                }
+                EXPECT_TRUE(playMoves(c.fen, it.pv));
+                for (auto &f : firsts) EXPECT_NE(f, it.pv[0]);
+                firsts.push_back(it.pv[0]);
+            }
+        }
+        EXPECT_EQ(bestMoveIn(out), its[(depths - 1) * c.lines].pv[0]);
+    }
+}
+
+// MultiPV 1 is the search as it is without the option, also after searches with more lines,
+// and the nodes of K lines cover the K searches of the root.
+TEST(UciProtocol, MultiPvOneSearchesAsBefore) {
+    const std::vector<Iteration> plain = searchWith({}, MIDDLEGAME, "go depth 7");
+    ASSERT_EQ(plain.size(), 7u);
+    EXPECT_EQ(searchWith({"setoption name MultiPV value 1"}, MIDDLEGAME, "go depth 7"), plain);
+
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "setoption name MultiPV value 3");
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    const std::vector<Iteration> three = infoLines(exchange(e, "go depth 7", "bestmove"));
+    ASSERT_EQ(three.size(), 21u);
+    EXPECT_GT(three.back().nodes, plain.back().nodes);
+    sendLine(e, "setoption name MultiPV value 1");
+    sendLine(e, "setoption name Clear Hash");
+    sendLine(e, "ucinewgame");
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    EXPECT_EQ(infoLines(exchange(e, "go depth 7", "bestmove")), plain);
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// Hash sets the size of both tables: 48 MiB is the table of the engine without the option; other
+// sizes search the same position with other node counts; a size that cannot be allocated is
+// refused with an info string and the tables in use stay.
+TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
+    const std::vector<Iteration> plain = searchWith({}, MIDDLEGAME, "go depth 8");
+    ASSERT_EQ(plain.size(), 8u);
+    std::vector<unsigned long long> nodes;
+    for (int mib : {1, 16, 48, 1024}) {
+        SCOPED_TRACE(mib);
+        const std::vector<Iteration> its =
+            searchWith({"setoption name Hash value " + std::to_string(mib)}, MIDDLEGAME, "go depth 8");
+        ASSERT_EQ(its.size(), 8u);
+        if (mib == 48) EXPECT_EQ(its, plain);
+        else EXPECT_NE(its.back().nodes, plain.back().nodes);
+        EXPECT_TRUE(playMoves(MIDDLEGAME, its.back().pv));
+        nodes.push_back(its.back().nodes);
+    }
+    // A size out of range is clamped to it.
+    EXPECT_EQ(searchWith({"setoption name Hash value 0"}, MIDDLEGAME, "go depth 8").back().nodes, nodes[0]);
+
+    const std::vector<Iteration> sixteen = searchWith({"setoption name Hash value 16"}, MIDDLEGAME, "go depth 8");
+    std::string replies;
+    const std::vector<Iteration> refused =
+        searchWith({"setoption name Hash value 16", "setoption name Hash value 1000000"}, MIDDLEGAME, "go depth 8",
+                   &replies);
+    EXPECT_NE(replies.find("info string Hash 1000000: so much memory cannot be had, the hash tables keep their 12 MiB\n"),
+              std::string::npos)
+        << replies;
+    EXPECT_EQ(refused, sixteen);
+
+    // hashfull: per mille of the value table in use, more of a small table.
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "setoption name Hash value 1");
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    const std::string out = exchange(e, "go depth 8", "bestmove");
+    const size_t at = out.rfind(" hashfull ");
+    ASSERT_NE(at, std::string::npos);
+    const int full = std::stoi(out.substr(at + 10));
+    EXPECT_GT(full, 500);
+    EXPECT_LE(full, 1000);
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
 // --- Positions ---------------------------------------------------------------------------------
 
 TEST(UciProtocol, RefusedFenKeepsThePreviousPosition) {
@@ -408,6 +538,31 @@ TEST(UciProtocol, IsreadyDuringASearchAnswersAndTheSearchGoesOn) {
     if (!ponder.empty()) {
         EXPECT_TRUE(legalIn(MIDDLEGAME, {best}, ponder)) << ponder;
     }
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// After the first second, once a second: the root move being searched and its number.
+TEST(UciProtocol, LongSearchesSayTheirCurrentRootMoveOnceASecond) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, std::string("position fen ") + MIDDLEGAME);
+    sendLine(e, "go infinite");
+    drain(e, 3500);
+    exchange(e, "stop", "bestmove");
+    int said = 0;
+    for (auto &line : splitLines(e.out)) {
+        const std::vector<std::string> w = words(line);
+        if (line.find(" currmove ") == std::string::npos) continue;
+        said++;
+        ASSERT_EQ(w.size(), 7u) << line;
+        EXPECT_EQ(w[1], "depth");
+        EXPECT_EQ(w[3], "currmove");
+        EXPECT_TRUE(legalIn(MIDDLEGAME, {}, w[4])) << line;
+        EXPECT_EQ(w[5], "currmovenumber");
+        EXPECT_GE(std::stoi(w[6]), 1);
+        EXPECT_LE(std::stoi(w[6]), 40);
+    }
+    EXPECT_GE(said, 2);
+    EXPECT_LE(said, 3);
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

@@ -8,13 +8,7 @@
 //
 // Written without std templates, which each level's copy would build alike and the linker would
 // then share between the copies (see board/level.h).
-#include <fcntl.h>
 #include <sys/time.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,28 +76,18 @@ static double nowSeconds() {
     return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
-// think() prints "move ..." (and a result line when the game ends): that goes to the null device,
-// the report to a copy of the original standard output. (No poll hook is installed: the searches
-// never look at standard input.)
-static FILE *reportStream() {
-    fflush(stdout);
-    const int copy = dup(1);
-#ifdef _WIN32
-    const int null = open("NUL", O_WRONLY);
-#else
-    const int null = open("/dev/null", O_WRONLY);
-#endif
-    if (copy < 0 || null < 0) return nullptr;
-    dup2(null, 1);
-    close(null);
-    return fdopen(copy, "w");
-}
+// A bench think has no clock and no input to look at: nothing stops it before its depth.
+static void keepSearching() {}
+
+// The move a think chose is only reported by the bench, not played: no output, no game.
+static int keepMove(Move, bool, int, uint64_t) { return 0; }
 
 // The same start for every position: empty tables, no killers, history or principal variation,
 // no clock, no book, no output of the search, the engine to move and the fixed depth.
-static void resetSearchState(int depth) {
+static void startPosition(int depth) {
     clearHashTables();
     clearSearchTables();
+    resetSearchState();
     clockCentis = 99999999;
     movesPerControl = 0;
     incrementMillis = 0;
@@ -131,13 +115,10 @@ int programMain(int argc, char **argv) {
         fprintf(stderr, "kestrova-bench: no positions (or more than %d) in %s\n", MAX_POSITIONS, path);
         return 2;
     }
-    FILE *report = reportStream();
-    if (!report) {
-        perror("kestrova-bench: output");
-        return 2;
-    }
-
+    FILE *report = stdout;
     initAllTables();
+    pollHook = keepSearching;
+    reportMove = keepMove;
     uint64_t total = 0;
     double seconds = 0;  // spent in think() only, not in the resets between positions
     for (int i = 0; i < positions; i++) {
@@ -152,11 +133,10 @@ int programMain(int argc, char **argv) {
             fprintf(stderr, "kestrova-bench: position %d has no legal move: %s\n", i + 1, fen);
             return 2;
         }
-        resetSearchState(depth);
+        startPosition(depth);
         const double start = nowSeconds();
         think();
         seconds += nowSeconds() - start;
-        fflush(stdout);
         const uint64_t nodes = nodeCount + qNodeCount;
         total += nodes;
         char move[6];
@@ -167,7 +147,6 @@ int programMain(int argc, char **argv) {
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
     fprintf(report, "time %.2f s, depth %d, %d positions, form %s\n", seconds, depth, positions, KESTROVA_LEVEL_NAME);
-    fclose(report);
     return 0;
 }
 

@@ -22,17 +22,24 @@ inline Bitboard checkersOf(Square s, int side) {
     return attackersOf(s, side) | (pawnAttack[side][s] & kindMask[PAWN] & sideMask[side ^ 1]);
 }
 
-inline int isSquareAttacked(Square s, int side) {
+// Whether a rook, bishop or queen of side's opponent attacks s.
+inline int isSquareSliderAttacked(Square s, int side) {
     const Bitboard them = sideMask[side ^ 1];
-    if (pawnAttack[side][s] & kindMask[PAWN] & them) return 1;
-    if (knightReach[s] & kindMask[KNIGHT] & them) return 1;
-    if (kingReach[s] & kindMask[KING] & them) return 1;
     const Bitboard occ = occupancy();
     const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
     if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
     const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
     if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
     return 0;
+}
+
+// Whether any piece of side's opponent attacks s: the leapers first, then the sliders.
+inline int isSquareAttacked(Square s, int side) {
+    const Bitboard them = sideMask[side ^ 1];
+    if (pawnAttack[side][s] & kindMask[PAWN] & them) return 1;
+    if (knightReach[s] & kindMask[KNIGHT] & them) return 1;
+    if (kingReach[s] & kindMask[KING] & them) return 1;
+    return isSquareSliderAttacked(s, side);
 }
 
 // The squares attacked by pawns of side standing on the squares of the set pawns.
@@ -48,17 +55,6 @@ inline Bitboard leaperAttacks(int side) {
     Bitboard result = pawnSetAttacks(kindMask[PAWN] & them, side ^ 1);
     for (Bitboard n = kindMask[KNIGHT] & them; n; n &= n - 1) result |= knightReach[lowestSquare(n)];
     return result | kingReach[kingSquare[side ^ 1]];
-}
-
-// isSquareAttacked for the rooks, bishops and queens only.
-inline int isSquareSliderAttacked(Square s, int side) {
-    const Bitboard them = sideMask[side ^ 1];
-    const Bitboard occ = occupancy();
-    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
-    if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
-    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
-    if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
-    return 0;
 }
 
 Bitboard pinnedTo(Square s, int pinner);
@@ -109,7 +105,7 @@ inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
     return need = 1, diagReach(x, occ);
 }
 
-// The kind on s; EP_CAPTURE when s is empty.
+// The kind on s; EMPTY_SQUARE when s is empty.
 inline int kindOn(Square s) { return squareKind[s]; }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -6,7 +6,7 @@ void toggleMove(Move move, int side) { toggleMoveWith<true>(move, side); }
 
 void retractMove() {
     sideToMove ^= 1;
-    UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
+    UndoWord u = undoStack[plyIndex() - 1];
     toggleMove((Move)(u >> 42), sideToMove);
     restoreUndo(u);
 }

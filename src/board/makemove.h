@@ -12,13 +12,34 @@ inline int moveMover(Move m) { return (m >> 15) & 7; }
 inline int moveSide(Move m) { return (m >> 18) & 1; }
 inline int moveCaptured(Move m) { return (m >> 19) & 7; }
 
+// The move word: from square (bits 0-5), target (6-11), promotion kind (12-14), mover kind (15-17),
+// side (18), captured kind (19-21; EP_CAPTURE for en passant). Named encodeMove because makeMove
+// is the making of a move on the board.
+constexpr Move encodeMove(int from, int to, int mover, int side, int captured = NO_PIECE, int promotion = NO_PIECE) {
+    return (Move)(from | to << 6 | promotion << 12 | mover << 15 | side << 18 | captured << 19);
+}
+// The parts a generator adds to a base word encodeMove(from, 0, mover, side).
+constexpr Move targetBits(int to) { return (Move)to << 6; }
+constexpr Move capturedBits(int captured) { return (Move)captured << 19; }
+constexpr Move promotionBits(int promotion) { return (Move)promotion << 12; }
+
 void toggleMove(Move move, int side);
+
+// A king move of two files is castling; its rook goes from the corner beyond the king's target
+// to the square the king passes.
+// A pawn's double step keeps bit 3 of its square (its ranks lie two apart); it sets the
+// en-passant square it passed.
+inline bool isDoubleStep(int pawnFrom, int pawnTo) { return !((pawnFrom ^ pawnTo) & 8); }
+inline int passedSquare(int pawnFrom) { return pawnFrom ^ 0x18; }
+inline bool isCastling(int kingFrom, int kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
+inline int castlingRookFrom(int kingFrom, int kingTo) { return kingTo > kingFrom ? kingTo + 1 : kingTo - 2; }
+inline int castlingRookTo(int kingFrom, int kingTo) { return (kingFrom + kingTo) >> 1; }
 
 inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | kind << 6 | side << 9]; }
 
 // toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
 // pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back
-// themselves. squareKind changes by exclusive-or too, an empty square counting as EP_CAPTURE.
+// themselves. squareKind changes by exclusive-or too, an empty square holding EMPTY_SQUARE.
 template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Move move, int side) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
     const int captured = moveCaptured(move), promotion = movePromotion(move), opp = side ^ 1;
@@ -26,7 +47,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     Bitboard m = squareBit[from] ^ squareBit[to];
     sideMask[side] ^= m;
     kindMask[mover] ^= m;
-    const unsigned char kindStep = mover ^ EP_CAPTURE;
+    const unsigned char kindStep = mover ^ EMPTY_SQUARE;
     squareKind[from] ^= kindStep;
     squareKind[to] ^= kindStep;
     if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
@@ -36,8 +57,8 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     // en-passant square it passed. Captures and pawn moves restart the clock.
     const bool pawn = mover == PAWN;
     int flags = stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
-    flags |= -(int)(pawn && !((from ^ to) & 8)) & (from ^ 0x18);
-    if (COUNTERS) plyCounter = (plyCounter + 1025) & (captured || pawn ? PLY_MASK : -1);
+    flags |= -(int)(pawn && isDoubleStep(from, to)) & passedSquare(from);
+    if (COUNTERS) plyCounter = (plyCounter + PLY_STEP) & (captured || pawn ? PLY_MASK : -1);
 
     if (captured) {
         int taken;
@@ -45,13 +66,13 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
             int c = (to & 7) | (from & 0x38);
             kindMask[PAWN] ^= squareBit[c];
             sideMask[opp] ^= squareBit[c];
-            squareKind[c] ^= PAWN ^ EP_CAPTURE;
+            squareKind[c] ^= PAWN ^ EMPTY_SQUARE;
             if (COUNTERS) positionKey ^= pieceKey(c, PAWN, opp);
             taken = pieceValue[PAWN];
         } else {
             kindMask[captured] ^= squareBit[to];
             sideMask[opp] ^= squareBit[to];
-            squareKind[to] ^= captured ^ EP_CAPTURE;
+            squareKind[to] ^= captured ^ EMPTY_SQUARE;
             if (COUNTERS) positionKey ^= pieceKey(to, captured, opp);
             taken = pieceValue[captured];
         }
@@ -70,20 +91,14 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
 
     if (mover == KING) {
         kingSquare[side] ^= from ^ to;
-        flags &= ~(0x140 << side);
-        if (((from ^ to) & 3) == 2) {
-            int rookFrom, rookTo;
-            switch (to) {
-            case 6: rookFrom = 7; rookTo = 5; break;
-            case 2: rookFrom = 0; rookTo = 3; break;
-            case 62: rookFrom = 63; rookTo = 61; break;
-            default: rookFrom = 56; rookTo = 59; break;
-            }
+        flags &= ~castleRightsOf(side);
+        if (isCastling(from, to)) {
+            const int rookFrom = castlingRookFrom(from, to), rookTo = castlingRookTo(from, to);
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
             sideMask[side] ^= r;
             kindMask[ROOK] ^= r;
-            squareKind[rookFrom] ^= ROOK ^ EP_CAPTURE;
-            squareKind[rookTo] ^= ROOK ^ EP_CAPTURE;
+            squareKind[rookFrom] ^= ROOK ^ EMPTY_SQUARE;
+            squareKind[rookTo] ^= ROOK ^ EMPTY_SQUARE;
             if (COUNTERS) positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
     }
@@ -102,12 +117,12 @@ inline void restoreUndo(UndoWord u) {
 }
 
 inline void makeMove(Move move, int side) {
-    undoStack[plyCounter & PLY_MASK] = packUndo(move);
+    undoStack[plyIndex()] = packUndo(move);
     toggleMove(move, side);
 }
 
 inline void unmakeMove(Move move, int side) {
-    UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
+    UndoWord u = undoStack[plyIndex() - 1];
     toggleMove(move, side);
     restoreUndo(u);
 }

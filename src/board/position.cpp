@@ -58,7 +58,7 @@ static bool epKingWasAttacked(int pawnSquare, int startSquare) {
 }
 
 void fillSquareKinds() {
-    for (int s = 0; s < 64; s++) squareKind[s] = EP_CAPTURE;
+    for (int s = 0; s < 64; s++) squareKind[s] = EMPTY_SQUARE;
     for (int kind = PAWN; kind <= QUEEN; kind++)
         for (Bitboard b = kindMask[kind]; b; b &= b - 1) squareKind[lowestSquare(b)] = kind;
 }
@@ -131,7 +131,7 @@ void loadFen(const char *fen) {
     int clock = f.clock;
     int fullMove = f.fullMove;
     plyCounter = clock * 1024 + (2 * fullMove - 2 + (sideToMove == BLACK ? 1 : 0));
-    int idx = plyCounter & PLY_MASK;
+    int idx = plyIndex();
     setupPly = idx;
     for (int i = 0; i < idx; i++) repetitionKeys[i] = 0;
 }
@@ -263,7 +263,7 @@ bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }
 
 void renumberGameRecord() {
     const int shift = RENUMBER_SHIFT;
-    const int idx = plyCounter & PLY_MASK;
+    const int idx = plyIndex();
     for (int i = shift; i <= idx; i++) {
         undoStack[i - shift] = undoStack[i] - (UndoWord)shift;
         repetitionKeys[i - shift] = repetitionKeys[i];

@@ -11,15 +11,18 @@ const int CASTLE_WK = 0x40;
 const int CASTLE_BK = 0x80;
 const int CASTLE_WQ = 0x100;
 const int CASTLE_BQ = 0x200;
+// Both castling rights of side.
+inline int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) << side; }
 const int PLY_MASK = 0x3FF;
+// A ply on: the ply index (bits 0-9) and the fifty-move clock (bits 10 up) both one up.
+const int PLY_STEP = 1025;
 const int UNDO_STACK_SIZE = 1024;
 
 extern const char START_FEN[];
 
 extern Bitboard kindMask[8];
 extern Bitboard sideMask[2];
-// The kind on each square, kept in step with kindMask; an empty square holds EP_CAPTURE, the kind
-// a capture onto an empty square records.
+// The kind on each square, kept in step with kindMask; EMPTY_SQUARE on an empty one.
 extern unsigned char squareKind[64];
 extern int kingSquare[2];
 extern uint64_t positionKey;

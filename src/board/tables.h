@@ -14,6 +14,9 @@ typedef uint64_t UndoWord;
 
 enum Side { WHITE = 0, BLACK = 1 };
 enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
+// The kind squareKind holds for an empty square: what a capture onto an empty square (en passant)
+// records, so that kindOn(target) is the victim word of every capture.
+const int EMPTY_SQUARE = EP_CAPTURE;
 
 const char PIECE_LETTERS[] = "*PNK.BRQ";
 

@@ -6,7 +6,7 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-int startPonder() {
+PonderStart startPonder() {
     ponderMove = legalPvMove(sideToMove, 1);
     if (ponderMove) {
         pondering = 1;
@@ -16,7 +16,7 @@ int startPonder() {
             ponderMove = 0;
         }
     }
-    return pondering ? 0 : -1;
+    return pondering ? PONDERING : NOTHING_TO_PONDER;
 }
 
 }  // namespace KESTROVA_NAMESPACE

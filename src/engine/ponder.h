@@ -5,8 +5,9 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
+enum PonderStart { PONDERING = 0, NOTHING_TO_PONDER = -1 };
 // Plays the second move of the principal variation as the expected reply and sets pondering;
-// returns 0 when pondering, -1 when there is nothing to ponder on.
-int startPonder();
+// NOTHING_TO_PONDER when there is no such move or the reply ends the game.
+PonderStart startPonder();
 
 }  // namespace KESTROVA_NAMESPACE

@@ -29,6 +29,7 @@ void newGame() {
     loadBook();
     engineSide = BLACK;
     maxDepth = 32;
+    resetSearchState();
 }
 
 int movesToMate(int score) {
@@ -97,12 +98,7 @@ int think() {
     int depthLimit = maxDepth;
     if (depthLimit > 63) depthLimit = 63;
     if (depthLimit < 1) depthLimit = 1;
-    iterScore[0] = 0;
-    iterDepth = 0;
-    stopSearch = 0;
-    evalCount = 0;
-    nodeCount = 0;
-    qNodeCount = 0;
+    resetSearchState();
 
     // A side without legal moves: announce it, play nothing, stop playing.
     const int inCheck = genMoves(checkers, side, 0);
@@ -126,7 +122,7 @@ int think() {
     for (int i = 0; wantedLines > 1 && i < allowedCount; i++) allowed[i] = moveList[0][i];
     pvLineCount = 0;
 
-    setThinkLimits(plyCounter & PLY_MASK);
+    setThinkLimits(plyIndex());
     searchStart = nowMillis();
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
@@ -152,7 +148,7 @@ int think() {
     if (!fromBook) {
         for (iterDepth = 1; iterDepth <= depthLimit; iterDepth++) {
             scoreDropped = 0;
-            iterScore[iterDepth] = searchNode(checkers, side, iterDepth, 0, -32000, 32000, 1, 0);
+            iterScore[iterDepth] = search({checkers, side, iterDepth});
             elapsed = nowMillis() - searchStart;
             if (stopSearch && pvLength[0] == 0) {
                 iterDepth--;
@@ -160,13 +156,16 @@ int think() {
             }
             if (pvLength[0] > 0) {
                 keepLine(0, iterScore[iterDepth]);
-                pvLineCount = 1;
                 if (wantedLines > 1) {
+                    // The other lines start from those of the iteration before (pvLineCount of
+                    // them); the time check keeps line 0's verdict on a dropped score.
                     const int dropped = scoreDropped;
                     pvLineCount = searchMoreLines(checkers, side, allowed, allowedCount, wantedLines);
                     scoreDropped = dropped;
                     iterScore[iterDepth] = pvLines[0].score;
                     elapsed = nowMillis() - searchStart;
+                } else {
+                    pvLineCount = 1;
                 }
                 if (postMode && reportIteration)
                     for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include "board/position.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -23,8 +24,6 @@ const int WORD_SIZE = 64;
 
 // Copies the next blank-separated word at text into word (cut to WORD_SIZE - 1 characters);
 // returns the word's full length in the text, 0 when there is none.
-static bool isBlank(char c);
-
 static size_t nextWord(const char *text, char *word) {
     while (isBlank(*text)) text++;
     size_t n = 0;
@@ -34,8 +33,6 @@ static size_t nextWord(const char *text, char *word) {
     word[kept] = 0;
     return n;
 }
-
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Splits like "%s %s"; len1 and len2 are the words' full lengths. Returns the number of words.
 static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t &len2) {
@@ -122,7 +119,7 @@ void loadBook() {
 }
 
 void pruneBook(Move move) {
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < BOOK_GAMES; g++) {
         int s = bookSide[g];
         if (s > 1) continue;
@@ -133,7 +130,7 @@ void pruneBook(Move move) {
 }
 
 Move chooseBookMove() {
-    const int s = sideToMove, p = plyCounter & PLY_MASK;
+    const int s = sideToMove, p = plyIndex();
     if (bookCount[s] == 0 || p >= BOOK_PLIES) {
         bookActive = 0;
         return 0;

@@ -69,16 +69,16 @@ int playGameMove(Move move) {
     const int side = sideToMove;
     // A set-up position has no entry of its own yet; record it so that its repetitions count.
     // For any later position this writes the key already stored there.
-    repetitionKeys[plyCounter & PLY_MASK] = fullKeyOf(side);
+    repetitionKeys[plyIndex()] = fullKeyOf(side);
     makeMove(move, side);
     // The clock stops at its cap after the fifty-move draw, so that it always fits an undo word.
-    if ((plyCounter >> 10) > CLOCK_CAP) plyCounter = CLOCK_CAP << 10 | (plyCounter & PLY_MASK);
-    if ((plyCounter & PLY_MASK) >= RENUMBER_AT) renumberGameRecord();
+    if ((plyCounter >> 10) > CLOCK_CAP) plyCounter = CLOCK_CAP << 10 | plyIndex();
+    if (plyIndex() >= RENUMBER_AT) renumberGameRecord();
     const int next = side ^ 1;
     sideToMove = next;
     if (bookActive) pruneBook(move);
 
-    const int newPlyIndex = plyCounter & PLY_MASK;
+    const int newPlyIndex = plyIndex();
     const uint64_t key = fullKeyOf(next);
     repetitionKeys[newPlyIndex] = key;
 

@@ -5,7 +5,6 @@ inline namespace KESTROVA_NAMESPACE {
 // Built once per side, the end of the list kept in a register; n receives the number of checkers.
 template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboard movable, Square k, Move *out, int &n) {
     const int side = SIDE, opp = SIDE ^ 1;
-    const Move sideBits = (Move)side << 18;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     n = 0;
@@ -15,7 +14,7 @@ template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboa
     sideMask[side] ^= squareBit[k];
     {
         const Bitboard them = sideMask[opp], empty = ~(sideMask[side] | them | squareBit[k]);
-        out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
+        out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, out, side);
     }
     sideMask[side] ^= squareBit[k];
     if (n >= 2) return out;
@@ -30,7 +29,7 @@ template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboa
         Square v = popLowest(capturers);
         int kind = kindOn(v);
         if (kind == PAWN && (promoRank & squareBit[v])) out = putPromotions(v, side, checkers, 0, out);
-        else out = putMoves(v | kind << 15 | sideBits, checkers, 0, out);
+        else out = putMoves(encodeMove(v, 0, kind, side), checkers, 0, out);
     }
 
     // En passant of a checking pawn that has just made its double step.
@@ -39,7 +38,7 @@ template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboa
         Bitboard pawns = movable & own & kindMask[PAWN] & pawnAttack[opp][ep];
         while (pawns) {
             Square p = popLowest(pawns);
-            out = putMoves(p | PAWN << 15 | sideBits, squareBit[ep], 0, out);
+            out = putMoves(encodeMove(p, 0, PAWN, side), squareBit[ep], 0, out);
         }
     }
 
@@ -62,15 +61,15 @@ template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboa
         Bitboard blockers = movable & attackersOf(d, opp);
         while (blockers) {
             Square g = popLowest(blockers);
-            *out++ = g | kindOn(g) << 15 | sideBits | d << 6;
+            *out++ = encodeMove(g, d, kindOn(g), side);
         }
         int behind = d + back;
         if (behind >= 0 && behind <= 63 && (ownPawns & squareBit[behind])) {
             if (promoRank & squareBit[behind]) out = putPromotions(behind, side, 0, squareBit[d], out);
-            else *out++ = behind | PAWN << 15 | sideBits | d << 6;
+            else *out++ = encodeMove(behind, d, PAWN, side);
         }
         if ((doubleRank & squareBit[d]) && !(occ & squareBit[behind]) && (ownPawns & squareBit[behind + back]))
-            *out++ = (behind + back) | PAWN << 15 | sideBits | d << 6;
+            *out++ = encodeMove(behind + back, d, PAWN, side);
     }
     return out;
 }

@@ -14,12 +14,11 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     const Bitboard own = sideMask[side], them = sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
-    const Move sideBits = (Move)side << 18;
     const int ep = stateFlags & EP_BITS;
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
 
     // King: targets refused when attacked.
-    out = putKingMoves(k | KING << 15 | sideBits, kingReach[k] & them, kingReach[k] & empty, out, side);
+    out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
@@ -40,16 +39,16 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     pawns = freePawns & ~promoRank & ~lastRank;
     while (pawns) {
         Square p = popLowest(pawns);
-        const Move base = p | PAWN << 15 | sideBits;
+        const Move base = encodeMove(p, 0, PAWN, side);
         Bitboard captures = pawnAttack[side][p] & them;
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) captures |= squareBit[ep];
         out = putMoves(base, captures, 0, out);
         const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
         const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
         const Bitboard lowSet = side == WHITE ? single : twice, highSet = side == WHITE ? twice : single;
-        out[0] = base | low << 6;
+        out[0] = base | targetBits(low);
         out += (lowSet >> low) & 1;
-        out[0] = base | high << 6;
+        out[0] = base | targetBits(high);
         out += (highSet >> high) & 1;
     }
     pawns = freePawns & promoRank;
@@ -66,14 +65,14 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         Bitboard captures, pushes;
         pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
         if (promoRank & squareBit[p]) out = putPromotions(p, side, captures, pushes, out);
-        else out = putMoves(p | PAWN << 15 | sideBits, captures, pushes, out);
+        else out = putMoves(encodeMove(p, 0, PAWN, side), captures, pushes, out);
     }
 
     // Unpinned knights.
     Bitboard pieces = movable & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, knightReach[n] & empty, out);
+        out = putMoves(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, out);
     }
 
     // Unpinned rooks, each followed by the castling its corner allows.
@@ -81,23 +80,23 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
-        out = putMoves(r | ROOK << 15 | sideBits, reach & them, reach & empty, out);
+        out = putMoves(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, out);
         if (!(stateFlags & CASTLE_BITS)) continue;
         // The squares between king and rook must be empty, those the king crosses unattacked.
         if (side == WHITE) {
             if (r == 7 && (stateFlags & CASTLE_WK) && !(occ & 0x60ull) && !isSquareAttacked(5, side) &&
                 !isSquareAttacked(6, side))
-                *out++ = 0x18004 | 6 << 6;
+                *out++ = encodeMove(4, 6, KING, WHITE);
             if (r == 0 && (stateFlags & CASTLE_WQ) && !(occ & 0x0Eull) && !isSquareAttacked(3, side) &&
                 !isSquareAttacked(2, side))
-                *out++ = 0x18004 | 2 << 6;
+                *out++ = encodeMove(4, 2, KING, WHITE);
         } else {
             if (r == 63 && (stateFlags & CASTLE_BK) && !(occ & 0x6000000000000000ull) && !isSquareAttacked(61, side) &&
                 !isSquareAttacked(62, side))
-                *out++ = 0x5803C | 62 << 6;
+                *out++ = encodeMove(60, 62, KING, BLACK);
             if (r == 56 && (stateFlags & CASTLE_BQ) && !(occ & 0x0E00000000000000ull) && !isSquareAttacked(59, side) &&
                 !isSquareAttacked(58, side))
-                *out++ = 0x5803C | 58 << 6;
+                *out++ = encodeMove(60, 58, KING, BLACK);
         }
     }
 
@@ -106,13 +105,13 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, occ);
-        out = putMoves(b | BISHOP << 15 | sideBits, reach & them, reach & empty, out);
+        out = putMoves(encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, out);
     }
     pieces = movable & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = rookReach(q, occ) | bishopReach(q, occ);
-        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, reach & empty, out);
+        out = putMoves(encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
@@ -123,7 +122,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         int kind = kindOn(x);
         int need;
         const Bitboard reach = pinLineReach(x, k, occ, need);
-        if (kind & need) out = putMoves(x | kind << 15 | sideBits, reach & them, reach & empty, out);
+        if (kind & need) out = putMoves(encodeMove(x, 0, kind, side), reach & them, reach & empty, out);
     }
     moveCount[ply] = (int)(out - list);
     return 0;

@@ -2,6 +2,7 @@
 // Moves. Generators store a row's count once they are done; these functions only append.
 #pragma once
 #include "board/attacks.h"
+#include "board/makemove.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -17,11 +18,11 @@ extern int moveCount[MOVE_LIST_PLIES];
 inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) {
     while (captures) {
         Square t = popLowest(captures);
-        *out++ = base | t << 6 | kindOn(t) << 19;
+        *out++ = base | targetBits(t) | capturedBits(kindOn(t));
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        *out++ = base | t << 6;
+        *out++ = base | targetBits(t);
     }
     return out;
 }
@@ -34,34 +35,34 @@ inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *o
     quiets &= safe;
     while (captures) {
         Square t = popLowest(captures);
-        if (!isSquareSliderAttacked(t, side)) *out++ = base | t << 6 | kindOn(t) << 19;
+        if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t) | capturedBits(kindOn(t));
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        if (!isSquareSliderAttacked(t, side)) *out++ = base | t << 6;
+        if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t);
     }
     return out;
 }
 
 // Promotions: queen, knight, rook, bishop for each target.
 inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *out) {
-    const Move base = from | PAWN << 15 | side << 18;
+    const Move base = encodeMove(from, 0, PAWN, side);
     while (captures) {
         Square t = popLowest(captures);
-        Move m = base | t << 6 | kindOn(t) << 19;
-        out[0] = m | QUEEN << 12;
-        out[1] = m | KNIGHT << 12;
-        out[2] = m | ROOK << 12;
-        out[3] = m | BISHOP << 12;
+        Move m = base | targetBits(t) | capturedBits(kindOn(t));
+        out[0] = m | promotionBits(QUEEN);
+        out[1] = m | promotionBits(KNIGHT);
+        out[2] = m | promotionBits(ROOK);
+        out[3] = m | promotionBits(BISHOP);
         out += 4;
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        Move m = base | t << 6;
-        out[0] = m | QUEEN << 12;
-        out[1] = m | KNIGHT << 12;
-        out[2] = m | ROOK << 12;
-        out[3] = m | BISHOP << 12;
+        Move m = base | targetBits(t);
+        out[0] = m | promotionBits(QUEEN);
+        out[1] = m | promotionBits(KNIGHT);
+        out[2] = m | promotionBits(ROOK);
+        out[3] = m | promotionBits(BISHOP);
         out += 4;
     }
     return out;

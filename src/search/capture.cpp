@@ -6,124 +6,12 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-const int captureOrder[8] = {0, 9900001, 9900002, 0, 9900001, 9900002, 9900003, 9900004};
+// captureOrder as a table: in the selection of the capture search one load is cheaper than the
+// arithmetic.
+static constexpr int captureOrderByKind[8] = {captureOrder(0), captureOrder(1), captureOrder(2), captureOrder(3),
+                                              captureOrder(4), captureOrder(5), captureOrder(6), captureOrder(7)};
 
-int staticExchange(Move move) {
-    const int f = moveFrom(move), t = moveTo(move), s0 = moveSide(move);
-    int swapList[32];
-    swapList[0] = pieceValue[moveCaptured(move)];
-    int onSquare = pieceValue[moveMover(move)];
-    int n = 1;
-
-    // Pawns, knights and sliders of both sides that attack t (one slider lookup per direction set
-    // for the two sides together: the plain form is attackersOf(t, WHITE) | attackersOf(t, BLACK)).
-    const Bitboard savedWhite = sideMask[WHITE], savedBlack = sideMask[BLACK];
-    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
-    const Bitboard occ0 = savedWhite | savedBlack;
-    const Bitboard pieces =
-        (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ0) & straight) | (bishopReach(t, occ0) & diagonal);
-    Bitboard attackers = (kindMask[PAWN] & savedBlack & pawnAttack[WHITE][t]) |
-                         (kindMask[PAWN] & savedWhite & pawnAttack[BLACK][t]) | (pieces & occ0);
-
-    // The mover leaves its square and may uncover a slider behind it.
-    sideMask[s0] ^= squareBit[f];
-    const int mover = moveMover(move);
-    if (mover != KNIGHT && mover != KING) {
-        Bitboard occ = occupancy();
-        if (((f ^ t) & 0x38) == 0 || ((f ^ t) & 7) == 0) attackers |= straight & occ & rookReach(t, occ);
-        else attackers |= diagonal & occ & bishopReach(t, occ);
-    }
-    attackers &= occupancy();
-    int s = s0 ^ 1;
-
-    // The sides take on t in turn, cheapest piece first.
-    while (attackers) {
-        Bitboard mine = attackers & sideMask[s];
-        int kind = 0;
-        Bitboard pick = 0;
-        static const int order[5] = {PAWN, KNIGHT, BISHOP, ROOK, QUEEN};
-        for (int i = 0; i < 5; i++) {
-            pick = mine & kindMask[order[i]];
-            if (pick) {
-                kind = order[i];
-                break;
-            }
-        }
-        if (!kind) break;
-        Square a = lowestSquare(pick);
-        sideMask[s] ^= squareBit[a];
-        Bitboard occ = occupancy();
-        if (kind == PAWN || kind == BISHOP || kind == QUEEN)
-            attackers |= diagonal & occ & bishopReach(t, occ);
-        if (kind == ROOK || kind == QUEEN) attackers |= straight & occ & rookReach(t, occ);
-        swapList[n] = onSquare - swapList[n - 1];
-        n++;
-        onSquare = pieceValue[kind];
-        attackers &= occupancy();
-        s ^= 1;
-    }
-    sideMask[WHITE] = savedWhite;
-    sideMask[BLACK] = savedBlack;
-
-    for (int i = n - 1; i >= 1; i--)
-        if (swapList[i] > -swapList[i - 1]) swapList[i - 1] = -swapList[i];
-    return swapList[0];
-}
-
-// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
-// than its victim and promotes nothing, the material it wins, the mover's value less the victim's,
-// the kind that stands on its target after it (EP_CAPTURE for en passant, which may check by the
-// pawn it takes).
-static const struct CaptureTerms {
-    bool dearer[1024];
-    short gain[1024], dearerBy[1024];
-    unsigned char landing[1024];
-    CaptureTerms() {
-        for (int i = 0; i < 1024; i++) {
-            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
-            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
-            gain[i] = materialGain((Move)i << 12);
-            dearerBy[i] = pieceValue[mover] - pieceValue[victim];
-            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
-        }
-    }
-} captureTerms;
-
-// Whether staticExchange(move) < 0, for a capture by a dearer piece: the same exchange, given up as
-// soon as its sign is settled. gain is what the side to take next would stand at if it took and the
-// exchange ended there; a side whose taking cannot change the sign need not be looked at further.
-static inline __attribute__((always_inline)) bool exchangeLoses(Move move) {
-    const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
-    int gain = captureTerms.dearerBy[(move >> 12) & 1023];
-
-    // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
-    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
-    if (gain > pieceValue[KNIGHT] && (knightReach[t] & kindMask[KNIGHT] & sideMask[them])) return true;
-
-    // Every attacker of t but the kings, the mover gone from f.
-    Bitboard occ = occupancy() ^ squareBit[f];
-    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
-    Bitboard attackers = (((pawnAttack[us][t] & sideMask[them]) | (pawnAttack[them][t] & sideMask[us])) & kindMask[PAWN]) |
-                         (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ) & straight) |
-                         (bishopReach(t, occ) & diagonal);
-    attackers &= occ;
-
-    // The sides take on t in turn, cheapest piece first, uncovering sliders behind.
-    for (int s = them;; s ^= 1) {
-        if (s == them ? gain <= 0 : gain < 0) return s == us;
-        const Bitboard mine = attackers & sideMask[s];
-        if (!mine) return s == us;
-        int kind = PAWN;
-        if (!(mine & kindMask[PAWN])) {
-            kind = mine & kindMask[KNIGHT] ? KNIGHT : mine & kindMask[BISHOP] ? BISHOP : mine & kindMask[ROOK] ? ROOK : QUEEN;
-        }
-        occ ^= squareBit[lowestSquare(mine & kindMask[kind])];
-        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= diagonal & bishopReach(t, occ);
-        if (kind == ROOK || kind == QUEEN) attackers |= straight & rookReach(t, occ);
-        attackers &= occ;
-        gain = pieceValue[kind] - gain;
-    }
-}
+const CaptureTerms captureTerms;
 
 // mayGiveCheck for the moves of the capture search, which holds no castling.
 static inline __attribute__((always_inline)) bool captureMayCheck(Move move, const CheckSquares &c) {
@@ -142,12 +30,12 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard pinned = pinnedToInline(k, opp);
     const Bitboard free = sideMask[side] & ~pinned;
     const Bitboard them = sideMask[opp], occ = occupancy();
-    const Move sideBits = (Move)side << 18;
-    const Move queenPromotion = QUEEN << 12 | PAWN << 15 | sideBits;
+    // With its from square or-ed in, a queen promotion of side.
+    const Move queenPromotion = encodeMove(0, 0, PAWN, side, NO_PIECE, QUEEN);
     const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
     const int ep = stateFlags & EP_BITS;
 
-    if (them & kingReach[k]) out = putKingMoves(k | KING << 15 | sideBits, them & kingReach[k], 0, out, side);
+    if (them & kingReach[k]) out = putKingMoves(encodeMove(k, 0, KING, side), them & kingReach[k], 0, out, side);
 
     // Only the pawns that take something, may take en passant or stand on the last rank but one
     // list anything.
@@ -161,7 +49,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         }
         Bitboard targets = pawnAttack[side][p] & them;
         if (ep && (pawnAttack[side][p] & squareBit[ep]) && !epExposesKing(p, ep, side, k)) targets |= squareBit[ep];
-        out = putMoves(p | PAWN << 15 | sideBits, targets, 0, out);
+        out = putMoves(encodeMove(p, 0, PAWN, side), targets, 0, out);
     }
 
     pawns = pinned & kindMask[PAWN];
@@ -170,29 +58,29 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         Bitboard caps, pushes;
         pinnedPawnTargets(p, k, side, them, ~occ, ep, caps, pushes);
         if (promoRank & squareBit[p]) out = putMoves(p | queenPromotion, caps, pushes, out);
-        else out = putMoves(p | PAWN << 15 | sideBits, caps, 0, out);
+        else out = putMoves(encodeMove(p, 0, PAWN, side), caps, 0, out);
     }
 
     Bitboard pieces = free & kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putMoves(n | KNIGHT << 15 | sideBits, knightReach[n] & them, 0, out);
+        out = putMoves(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, 0, out);
     }
     pieces = free & kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
-        out = putMoves(b | BISHOP << 15 | sideBits, bishopReach(b, occ) & them, 0, out);
+        out = putMoves(encodeMove(b, 0, BISHOP, side), bishopReach(b, occ) & them, 0, out);
     }
     pieces = free & kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
-        out = putMoves(r | ROOK << 15 | sideBits, rookReach(r, occ) & them, 0, out);
+        out = putMoves(encodeMove(r, 0, ROOK, side), rookReach(r, occ) & them, 0, out);
     }
     pieces = free & kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = queenReach(q, occ);
-        out = putMoves(q | QUEEN << 15 | sideBits, reach & them, 0, out);
+        out = putMoves(encodeMove(q, 0, QUEEN, side), reach & them, 0, out);
     }
 
     pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
@@ -201,7 +89,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
         const int kind = kindOn(q);
         int need;
         const Bitboard reach = pinLineReach(q, k, occ, need);
-        if (kind & need) out = putMoves(q | kind << 15 | sideBits, reach & them, 0, out);
+        if (kind & need) out = putMoves(encodeMove(q, 0, kind, side), reach & them, 0, out);
     }
     moveCount[ply] = (int)(out - list);
 }
@@ -218,7 +106,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
         moveCount[ply] = 0;
         const Square k = kingSquare[side];
         genEvasions(checkers, ~pinnedToInline(k, opp), side, k, moveList[ply], moveCount[ply]);
-        if (moveCount[ply] == 0) return ply - MATE_VALUE;
+        if (moveCount[ply] == 0) return matedIn(ply);
     } else {
         genCaptures(side, ply);
     }
@@ -232,9 +120,9 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
     const int count = moveCount[ply];
     for (int j = 0; j < count; j++) {
         // Select the most valuable victim among the slots left.
-        int best = j, bestScore = captureOrder[moveCaptured(list[j])];
+        int best = j, bestScore = captureOrderByKind[moveCaptured(list[j])];
         for (int b = j + 1; b < count; b++) {
-            int score = captureOrder[moveCaptured(list[b])];
+            int score = captureOrderByKind[moveCaptured(list[b])];
             if (score > bestScore) best = b, bestScore = score;
         }
         const Move move = list[best];
@@ -273,7 +161,7 @@ static inline __attribute__((always_inline)) int moveLoop(bool inCheck, Bitboard
             }
         }
     }
-    if (result >= -31999) return result;
+    if (result > -MATE_VALUE) return result;
     return evaluate(side) + balance;
 }
 

@@ -10,6 +10,7 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
+uint64_t hashMibLimit = MAX_HASH_MIB;
 uint64_t *valueTable;
 uint64_t *moveTable;
 uint64_t valueIndexMask;
@@ -69,6 +70,7 @@ int valueTableBitsFor(uint64_t mib) {
 uint64_t hashTableBytes() { return valueTable ? 24ull << valueTableBits : 0; }
 
 bool resizeHashTables(uint64_t mib) {
+    if (mib > hashMibLimit) return false;
     const int bits = valueTableBitsFor(mib);
     if (valueTable && bits == valueTableBits) return true;
     const uint64_t valueBytes = 8ull << bits, moveBytes = 16ull << bits;

@@ -19,6 +19,9 @@ const uint64_t UPPER_BOUND_BIT = 0x10000;
 const uint64_t VALUE_DATA_MASK = 0x1FFFF;
 const uint64_t MOVE_DATA_MASK = (1ull << 22) - 1;
 
+// The largest size resizeHashTables takes, in MiB; above it a size counts as one that cannot be
+// allocated (MAX_HASH_MIB unless a fuzzer lowers it to keep its runs small).
+extern uint64_t hashMibLimit;
 extern uint64_t *valueTable;
 extern uint64_t *moveTable;
 extern uint64_t valueIndexMask;

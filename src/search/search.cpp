@@ -4,6 +4,7 @@
 #include "eval/eval.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
+#include "search/movepick.h"
 #include "search/searchmove.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -26,14 +27,22 @@ Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
 Move currentRootMove;
 int rootMovesBegun;
-// Counts the raises of historyScore, so that a node knows when its move scores are stale.
-static uint64_t historyStamp;
 
 void clearSearchTables() {
     memset(killerMove, 0, sizeof killerMove);
     memset(historyScore, 0, sizeof historyScore);
     memset(pvMoves, 0, sizeof pvMoves);
     memset(pvLength, 0, sizeof pvLength);
+}
+
+void resetSearchState() {
+    stopSearch = 0;
+    nodeCount = 0;
+    qNodeCount = 0;
+    evalCount = 0;
+    iterDepth = 0;
+    iterScore[0] = 0;
+    scoreDropped = 0;
 }
 
 Move legalPvMove(int side, int i) {
@@ -56,23 +65,6 @@ void keepRootMoves() {
     for (int i = 0; i < moveCount[0]; i++)
         if (isRootMove(moveList[0][i])) moveList[0][kept++] = moveList[0][i];
     moveCount[0] = kept;
-}
-
-// A move's pick key: its score above, 255 less its slot below, so that the largest key is the
-// first slot holding the highest score.
-// Scores are never negative: a top key below 256 tells that every slot from x on scores 0.
-static inline int64_t pickKey(int score, int slot) { return (int64_t)score << 8 | (255 - slot); }
-static_assert(MOVE_LIST_SIZE <= 256, "a slot fits in the low byte of a pick key");
-
-// The first slot from x on holding the highest score, as the largest key (one pass, which
-// vectorises). While the history stands at zeroStamp every slot from x on scores 0, so x is
-// taken without a scan; a scan that finds only zeros sets zeroStamp.
-static inline int firstBestSlot(const int64_t *key, int x, int count, uint64_t &zeroStamp) {
-    if (zeroStamp == historyStamp) return x;
-    int64_t top = key[x];
-    for (int b = x + 1; b < count; b++) top = key[b] > top ? key[b] : top;
-    if (top < 256) zeroStamp = historyStamp;
-    return 255 - (int)(top & 255);
 }
 
 int nullReduction(int depth, int margin) {
@@ -137,7 +129,7 @@ __attribute__((always_inline)) static inline int frontierNode(Bitboard checkers,
 // the position after the move).
 __attribute__((always_inline)) static inline bool settledUnmade(Move move, int side, int ply, int balance, int result, int &v) {
     if (balance + materialGain(move) + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
-    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + 1025) & PLY_MASK : plyCounter + 1025;
+    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + PLY_STEP) & PLY_MASK : plyCounter + PLY_STEP;
     if (counter >> 10 < 4 && bitCount(occupancy()) <= 5) return false;
 
     pvLength[ply + 1] = ply + 1;
@@ -163,12 +155,14 @@ __attribute__((always_inline)) static inline int childNode(Bitboard checkers, in
 int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
     const int opp = side ^ 1;
     const int balance = side == WHITE ? material : -material;
-    const int idx = plyCounter & PLY_MASK;
+    const int idx = plyIndex();
 
+    // Entry: the horizon, the node count with its stop, the draws inside the tree.
     uint64_t fullKey;
     int settled;
     if (settledOnEntry(side, ply, fullKey, settled)) return settled;
 
+    // At depth 0 the capture search takes over; it records no key and touches no table.
     if (depth == 0) return captureSearch(checkers, side, ply, alpha, beta);
     repetitionKeys[idx] = fullKey;
 
@@ -191,11 +185,11 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         if (free > 2) {
             const int r = nullReduction(depth, staticGuess - beta);
             const int savedFlags = stateFlags;
-            plyCounter += 1025;
+            plyCounter += PLY_STEP;
             stateFlags &= CASTLE_BITS;
             const int v = -searchNode(0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
             stateFlags = savedFlags;
-            plyCounter -= 1025;
+            plyCounter -= PLY_STEP;
             if (!stopSearch && v >= beta) {
                 storeValue(valueKey, v, 0);
                 return beta;
@@ -205,109 +199,30 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
 
     // The move tried before the list: the last principal variation at the root, else the move
     // table, filled by internal iterative deepening when empty.
-    Move pendingMove, skipMove;
+    Move first;
     if (ply == 0) {
-        pendingMove = legalPvMove(side, 0);
-        if (rootMoveCount && !isRootMove(pendingMove)) pendingMove = 0;
-        skipMove = 0;
+        first = legalPvMove(side, 0);
+        if (rootMoveCount && !isRootMove(first)) first = 0;
         rootMovesBegun = 0;
     } else {
-        Move m = probeMove(fullKey);
-        if (!m && depth > 3) {
+        first = probeMove(fullKey);
+        if (!first && depth > 3) {
             searchNode(checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
-            m = probeMove(fullKey);
+            first = probeMove(fullKey);
         }
-        pendingMove = skipMove = m;
     }
 
+    // Move loop: the first move, then the list in the picker's order.
     CheckSquares checks;
     findCheckSquares(side, checks);
-    int best = pvNode ? alpha : -32001;
+    int best = pvNode ? alpha : BELOW_EVERY_SCORE;
     int result = alpha;
-    int i = -1, count = 0;
-    bool generated = false, firstSearch = true;
-    Move *list = moveList[ply];
-    int fixedScore[MOVE_LIST_SIZE];
-    int64_t pick[MOVE_LIST_SIZE];
-    uint64_t scoredStamp = historyStamp - 1;
-    // The pick for slot predictedX, made ahead while the history stood at predictedStamp.
-    int predictedX = -1, predictedSlot = 0;
-    uint64_t predictedStamp = 0;
-    // While the history stands at zeroStamp, every slot not yet picked scores 0: the picks then go
-    // in list order.
-    uint64_t zeroStamp = historyStamp - 1;
-
-    for (;;) {
-        int x = i + 1;
-        if (generated && x == count) break;
-        Move move;
-        if (pendingMove) {
-            move = pendingMove;
-            pendingMove = 0;
-            x = i;
-        } else {
-            if (!generated) {
-                genMoves(checkers, side, ply);
-                if (ply == 0) keepRootMoves();
-                count = moveCount[ply];
-                generated = true;
-                if (count == 0) return checkers ? ply - MATE_VALUE : 0;
-                if (x == count) break;
-                // The victim and killer part of each score is fixed for the node (the killer of
-                // this ply changes only when the node returns).
-                const Move killer = killerMove[ply];
-                for (int b = 0; b < count; b++) {
-                    const int victim = victimScore(moveCaptured(list[b]));
-                    const int fixed = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
-                    const int h = historyScore[list[b] & 0xFFF];
-                    fixedScore[b] = fixed;
-                    pick[b] = pickKey(h > fixed ? h : fixed, b);
-                }
-                scoredStamp = historyStamp;
-            }
-            // Lazy selection: captures by victim, then the killer, then history, the first of equal
-            // scores in the list. History is read again only when a search below has raised some
-            // of it since the last pick (the plain form scores every move left at each pick).
-            if (scoredStamp != historyStamp) {
-                for (int b = x; b < count; b++) {
-                    const int h = historyScore[list[b] & 0xFFF];
-                    pick[b] = pickKey(h > fixedScore[b] ? h : fixedScore[b], b);
-                }
-                scoredStamp = historyStamp;
-            }
-            const int bestSlot = predictedX == x && predictedStamp == historyStamp
-                                     ? predictedSlot
-                                     : firstBestSlot(pick, x, count, zeroStamp);
-            move = list[bestSlot];
-            if (bestSlot != x) {
-                list[bestSlot] = list[x];
-                pick[bestSlot] = (pick[x] & ~(int64_t)255) | (255 - bestSlot);
-                fixedScore[bestSlot] = fixedScore[x];
-            }
-            // Pick the next move now, as it stands if no search below raises the history, and
-            // start loading its child's table entries while this move is searched.
-            if (depth > 1 && x + 1 < count) {
-                predictedX = x + 1;
-                predictedStamp = historyStamp;
-                predictedSlot = firstBestSlot(pick, x + 1, count, zeroStamp);
-                const Move next = list[predictedSlot];
-                uint64_t key;
-                int flags;
-                keysAfterMove(next, side, key, flags);
-                // Its depth as the reduction rule below gives it, less the passed-pawn exception and
-                // the check extension: a wrong guess only loads an entry that is not needed.
-                const bool quiet = !moveCaptured(next) && !movePromotion(next);
-                const int nextDepth = predictedX > 3 && depth > 2 && !pvNode && quiet ? depth - 2 : depth - 1;
-                if (nextDepth > 0) {
-                    __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & valueIndexMask]);
-                    __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & moveIndexMask]);
-                }
-            }
-            if (skipMove && move == skipMove) {
-                i = x;
-                continue;
-            }
-        }
+    bool firstSearch = true;
+    PickScores scores;
+    MovePicker picker;
+    startPick(picker, scores, checkers, side, depth, ply, pvNode, first);
+    while (const Move move = nextMove(picker)) {
+        const int x = picker.slot;
 
         // A frontier child that would stand pat by material at once is counted without the move.
         const bool mayCheck = mayGiveCheck(move, checks);
@@ -315,19 +230,18 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         if (depth == 1 && ply > 0 && !mayCheck && settledUnmade(move, side, ply, balance, result, v)) {
             firstSearch = false;
         } else {
+            // Make the move, and start loading the child's table entries (for the depth it gets
+            // unless it is in check) while its checkers are found; the capture search needs only
+            // the evaluation entry.
             const uint64_t key = positionKey;
             if (ply == 0) {
                 currentRootMove = move;
                 rootMovesBegun++;
             }
             makeSearchMove(move, side);
-            // Late quiet moves in zero-window nodes are reduced unless they leave a passed pawn (or
-            // give check, which extends instead).
             const bool reducible =
                 x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
                 !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
-            // Start loading the child's table entries (for the depth it gets unless it is in check)
-            // while its checkers are found; the capture search needs only the evaluation entry.
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
                 __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & valueIndexMask]);
@@ -340,7 +254,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
                                attackersOf(kingSquare[opp], opp)
                          : 0;
 
-            // Check extension, else the reduction.
+            // Check extension, else the reduction of a late quiet move in a zero-window node
+            // (not for a pawn that is passed after it).
             int extension = 0;
             bool reduced = false;
             if (childCheckers) {
@@ -352,6 +267,9 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
                 reduced = true;
             }
 
+            // Principal variation search: the first move with the open window, the others with a
+            // zero window, searched again without the reduction and then with the open window
+            // when they beat it.
             if (pvNode && firstSearch) {
                 v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
                 if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
@@ -365,39 +283,49 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             firstSearch = false;
         }
 
-        if (stopSearch || v <= best) {
-            i = x;
-            continue;
-        }
+        // A stopped search and a move no better than the best so far change nothing.
+        if (stopSearch || v <= best) continue;
+
+        // A better move goes into the move table; a cut-off raises the history and the killer of
+        // a quiet move.
         if (v > result) {
             storeMove(fullKey, move);
             result = v;
         }
         if (v >= beta) {
             if (!moveCaptured(move)) {
-                historyScore[move & 0xFFF]++;
-                historyStamp++;
+                raiseHistory(move);
                 killerMove[ply] = move;
             }
             storeValue(valueKey, v, 0);
             return beta;
         }
         best = v;
-        i = x;
+
+        // A principal variation node takes the child's variation behind its move; a move that
+        // mates at once ends the node.
         if (pvNode) {
             pvMoves[ply][ply] = move;
             for (int j = ply + 1; j < pvLength[ply + 1]; j++) pvMoves[ply][j] = pvMoves[ply + 1][j];
             pvLength[ply] = pvLength[ply + 1];
             if (ply == 0 && iterDepth > 1 && v >= iterScore[iterDepth - 1] - 19) scoreDropped = 0;
-            if (v == 31999 - ply) return v;
+            if (v == mateIn(ply + 1)) return v;
         }
     }
 
+    // No legal move: checkmate or stalemate.
+    if (picker.count == 0) return checkers ? matedIn(ply) : 0;
+
+    // The list is done: an upper bound where no move raised alpha.
     if (!stopSearch) {
         if (!pvNode) storeValue(valueKey, best, 1);
         else if (result == alpha) storeValue(valueKey, alpha, 1);
     }
     return result;
+}
+
+int search(const SearchCall &call) {
+    return searchNode(call.checkers, call.side, call.depth, call.ply, call.alpha, call.beta, call.pvNode, call.nullAllowed);
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -1,6 +1,6 @@
 // The alpha-beta search: principal variation, killers and history, and the capture search at
 // its leaves. The tables here are per ply; playGameMove ages the killers and clears the history.
-// The per-search state below is cleared by the thinking driver before each search; the search
+// The per-search state below starts afresh in resetSearchState, before each think; the search
 // learns of time and input only through pollHook.
 #pragma once
 #include <cstdint>
@@ -14,13 +14,22 @@ const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
 const int KILLER_SLOTS = 128;
 const int LAZY_MARGIN = 199;
+// One below every score a node can return: the best so far of a zero-window node before its
+// first move.
+const int BELOW_EVERY_SCORE = -MATE_VALUE - 1;
 
-extern const int captureOrder[8];
-// captureOrder[kind] as arithmetic, for loops over whole move lists: the victim's rank in the
-// nibbles of one constant, 0 for no victim.
-inline int victimScore(int kind) {
-    const int rank = (0x43210210 >> (4 * kind)) & 0xF;
-    return rank ? KILLER_SCORE + rank : 0;
+// The score of mating at ply, and of being mated there: a mate nearer the root is worth more.
+inline int mateIn(int ply) { return MATE_VALUE - ply; }
+inline int matedIn(int ply) { return ply - MATE_VALUE; }
+
+// The ranks of the victims by kind, a nibble each: pawn and en passant 1, knight and bishop 2,
+// rook 3, queen 4, none for no victim and the king.
+const uint32_t VICTIM_RANKS = 0x43210210;
+// The order score of a move taking kind: KILLER_SCORE plus the victim's rank, 0 when it takes
+// nothing. Both searches order their moves by it; arithmetic, so that scoring a whole list needs
+// no table load.
+constexpr int captureOrder(int kind) {
+    return (VICTIM_RANKS >> (4 * kind)) & 0xF ? KILLER_SCORE + ((VICTIM_RANKS >> (4 * kind)) & 0xF) : 0;
 }
 extern const int nullMarginSteps[8];
 
@@ -49,9 +58,28 @@ extern int rootMovesBegun;
 
 // Empties the killers, the history and the principal variation (the hash tables stay).
 void clearSearchTables();
+// The state every think starts from: no stop, the node and evaluation counters at 0, no iteration
+// yet (the tables stay). think, newGame, the bench and the tests start from it.
+void resetSearchState();
 int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
+
+// A search of the current position from outside the tree. As it stands, a root node (ply 0, the
+// full window, a principal variation node, no null move), as each iteration of a think starts:
+// search({checkers, side, depth}). The setters make a node elsewhere in the tree.
+struct SearchCall {
+    Bitboard checkers;
+    int side, depth;
+    int ply = 0;
+    int alpha = -MATE_VALUE, beta = MATE_VALUE;
+    bool pvNode = true, nullAllowed = false;
+
+    SearchCall &atPly(int p) { return ply = p, *this; }
+    SearchCall &window(int a, int b) { return alpha = a, beta = b, *this; }
+    // A node below a principal variation: no variation of its own, the null move allowed.
+    SearchCall &zeroWindowNode() { return pvNode = false, nullAllowed = true, *this; }
+};
+int search(const SearchCall &call);
 int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta);
-int staticExchange(Move move);
 // pvMoves[0][i] when it is a legal move of side in the current position, else 0.
 Move legalPvMove(int side, int i);
 // Drops from row 0 the moves that rootMoves leaves out, keeping the order of the rest.

@@ -6,12 +6,12 @@
 inline namespace KESTROVA_NAMESPACE {
 
 __attribute__((always_inline)) inline void makeSearchMove(Move move, int side) {
-    undoStack[plyCounter & PLY_MASK] = packUndo(move);
+    undoStack[plyIndex()] = packUndo(move);
     toggleMoveWith<true>(move, side);
 }
 
 __attribute__((always_inline)) inline void unmakeSearchMove(Move move, int side) {
-    const UndoWord u = undoStack[(plyCounter & PLY_MASK) - 1];
+    const UndoWord u = undoStack[plyIndex() - 1];
     toggleMoveWith<true>(move, side);
     restoreUndo(u);
 }
@@ -22,12 +22,70 @@ inline int materialGain(Move move) {
     return pieceValue[moveCaptured(move)] + (promotion ? pieceValue[promotion] - 100 : 0);
 }
 
+// By bits 12 to 21 of a move (promotion, mover, side, victim): whether it takes with a piece dearer
+// than its victim and promotes nothing, the material it wins, the mover's value less the victim's,
+// the kind that stands on its target after it (EP_CAPTURE for en passant, which may check by the
+// pawn it takes).
+struct CaptureTerms {
+    bool dearer[1024];
+    short gain[1024], dearerBy[1024];
+    unsigned char landing[1024];
+    CaptureTerms() {
+        for (int i = 0; i < 1024; i++) {
+            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
+            dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
+            gain[i] = materialGain((Move)i << 12);
+            dearerBy[i] = pieceValue[mover] - pieceValue[victim];
+            landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
+        }
+    }
+};
+extern const CaptureTerms captureTerms;
+
+// Whether a capture by a dearer piece loses material in the exchange on its target, the sides
+// taking in turn with their cheapest piece (kings take no part) and free to stop. The exchange is
+// given up as soon as its sign is settled. gain is what the side to take
+// next would stand at if it took and the exchange ended there; a side whose taking cannot change
+// the sign need not be looked at further.
+__attribute__((always_inline)) inline bool exchangeLoses(Move move) {
+    const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
+    int gain = captureTerms.dearerBy[(move >> 12) & 1023];
+
+    // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
+    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
+    if (gain > pieceValue[KNIGHT] && (knightReach[t] & kindMask[KNIGHT] & sideMask[them])) return true;
+
+    // Every attacker of t but the kings, the mover gone from f.
+    Bitboard occ = occupancy() ^ squareBit[f];
+    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
+    Bitboard attackers = (((pawnAttack[us][t] & sideMask[them]) | (pawnAttack[them][t] & sideMask[us])) & kindMask[PAWN]) |
+                         (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ) & straight) |
+                         (bishopReach(t, occ) & diagonal);
+    attackers &= occ;
+
+    // The sides take on t in turn, cheapest piece first, uncovering sliders behind.
+    for (int s = them;; s ^= 1) {
+        if (s == them ? gain <= 0 : gain < 0) return s == us;
+        const Bitboard mine = attackers & sideMask[s];
+        if (!mine) return s == us;
+        int kind = PAWN;
+        if (!(mine & kindMask[PAWN])) {
+            kind = mine & kindMask[KNIGHT] ? KNIGHT : mine & kindMask[BISHOP] ? BISHOP : mine & kindMask[ROOK] ? ROOK : QUEEN;
+        }
+        occ ^= squareBit[lowestSquare(mine & kindMask[kind])];
+        if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= diagonal & bishopReach(t, occ);
+        if (kind == ROOK || kind == QUEEN) attackers |= straight & rookReach(t, occ);
+        attackers &= occ;
+        gain = pieceValue[kind] - gain;
+    }
+}
+
 // unmakeSearchMove for a caller that kept the position key from before the move: the pieces by
 // toggling, the key put back, the counters from the undo word.
 __attribute__((always_inline)) inline void unmakeSearchMoveToKey(Move move, int side, uint64_t key) {
     toggleMoveWith<false>(move, side);
     positionKey = key;
-    restoreUndo(undoStack[(plyCounter & PLY_MASK) - 1]);
+    restoreUndo(undoStack[plyIndex() - 1]);
 }
 
 // The position key and state flags that makeSearchMove(move, side) would leave, without making
@@ -45,19 +103,16 @@ __attribute__((always_inline)) inline void keysAfterMove(Move move, int side, ui
     }
     switch (mover) {
     case PAWN:
-        if (((from ^ to) & 8) == 0) {
-            flags |= from ^ 0x18;
+        if (isDoubleStep(from, to)) {
+            flags |= passedSquare(from);
         } else if ((to >> 3) == 0 || (to >> 3) == 7) {
             key ^= pieceKey(to, PAWN, side) ^ pieceKey(to, movePromotion(move), side);
         }
         break;
     case KING:
-        flags &= ~(0x140 << side);
-        if (((from ^ to) & 3) == 2) {
-            const int rookFrom = to == 6 ? 7 : to == 2 ? 0 : to == 62 ? 63 : 56;
-            const int rookTo = (from + to) >> 1;
-            key ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
-        }
+        flags &= ~castleRightsOf(side);
+        if (isCastling(from, to))
+            key ^= pieceKey(castlingRookFrom(from, to), ROOK, side) ^ pieceKey(castlingRookTo(from, to), ROOK, side);
         break;
     case ROOK:
         flags &= castleMask[from];
@@ -96,7 +151,7 @@ __attribute__((always_inline)) inline void findCheckSquares(int side, CheckSquar
 __attribute__((always_inline)) inline bool mayGiveCheck(Move move, const CheckSquares &c) {
     const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
     return (squareBit[moveFrom(move)] & c.uncovering) || (squareBit[moveTo(move)] & c.landing[landing]) ||
-           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && ((moveFrom(move) ^ moveTo(move)) & 3) == 2);
+           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && isCastling(moveFrom(move), moveTo(move)));
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -1,5 +1,6 @@
 #include "uci/uci.h"
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "game/notation.h"
+#include "game/text.h"
 #include "movegen/generator.h"
 #include "movegen/movelist.h"
 #include "search/hashtable.h"
@@ -59,8 +61,6 @@ static bool quietGame;
 
 static char *lineWords[MAX_WORDS];
 
-static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-
 // Splits line in place into its words; returns the count.
 static int splitWords(char *line, char **words) {
     int n = 0;
@@ -75,14 +75,18 @@ static int splitWords(char *line, char **words) {
     }
 }
 
-static void infoString(const char *format, const char *text = "", int a = 0, int b = 0) {
+// An "info string" line, its text formatted as by printf.
+__attribute__((format(printf, 1, 2))) static void infoString(const char *format, ...) {
     closeOpenLine();
     fputs("info string ", stdout);
-    printf(format, text, a, b);
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
     putchar('\n');
 }
 
-static void sayLineTooLong() { infoString("%sline longer than %d characters ignored", "", UCI_LINE_SIZE - 1); }
+static void sayLineTooLong() { infoString("line longer than %d characters ignored", UCI_LINE_SIZE - 1); }
 
 // Reads a decimal integer word (with an optional sign), clamped to [low, high].
 static bool readNumber(const char *word, long long low, long long high, long long &value) {
@@ -170,7 +174,7 @@ static int reportBestMove(Move best, bool fromBook, int, uint64_t) {
         unmakeMove(best, side);
         if (reply) snprintf(bestLine + length, sizeof bestLine - length, " ponder %s", moveText(reply, b));
     }
-    if (fromBook && !uciQuit) infoString("%sbook move");
+    if (fromBook && !uciQuit) infoString("book move");
     return 0;
 }
 
@@ -307,11 +311,11 @@ static void setPosition(char **words, int count) {
             base[length] = 0;
         }
         if (i == 1) {
-            infoString("%sposition fen without a FEN: the previous position stands");
+            infoString("position fen without a FEN: the previous position stands");
             return;
         }
     } else {
-        infoString("%sposition needs startpos or fen: the previous position stands");
+        infoString("position needs startpos or fen: the previous position stands");
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
@@ -370,12 +374,16 @@ static void setPosition(char **words, int count) {
     if (!ownBook) bookActive = 0;
 }
 
-static bool isGoWord(const char *word) {
-    static const char *const words[] = {"searchmoves", "ponder", "wtime", "btime",    "winc",    "binc",
-                                        "movestogo",   "depth",  "nodes", "movetime", "infinite", "mate"};
-    for (const char *w : words)
-        if (strcmp(word, w) == 0) return true;
-    return false;
+// The words of a go command, in the order of GO_WORDS; from GO_WTIME on each takes a number.
+enum GoWord { GO_SEARCHMOVES, GO_PONDER, GO_INFINITE, GO_WTIME, GO_BTIME, GO_WINC, GO_BINC, GO_MOVESTOGO, GO_DEPTH,
+              GO_NODES, GO_MOVETIME, GO_MATE, GO_NONE };
+static const char *const GO_WORDS[GO_NONE] = {"searchmoves", "ponder", "infinite", "wtime",    "btime", "winc",
+                                              "binc",        "movestogo", "depth", "nodes", "movetime", "mate"};
+
+static GoWord goWordOf(const char *word) {
+    for (int w = 0; w < GO_NONE; w++)
+        if (strcmp(word, GO_WORDS[w]) == 0) return (GoWord)w;
+    return GO_NONE;
 }
 
 // "go ...": the limits of this search only, then think; the bestmove line follows at once, or
@@ -396,17 +404,18 @@ static void startGo(char **words, int count) {
 
     for (int k = 0; k < count; k++) {
         const char *w = words[k];
-        if (strcmp(w, "infinite") == 0) {
+        const GoWord word = goWordOf(w);
+        if (word == GO_INFINITE) {
             infinite = true;
             continue;
         }
-        if (strcmp(w, "ponder") == 0) {
+        if (word == GO_PONDER) {
             ponder = true;
             continue;
         }
-        if (strcmp(w, "searchmoves") == 0) {
+        if (word == GO_SEARCHMOVES) {
             searchMovesGiven = true;
-            for (; k + 1 < count && !isGoWord(words[k + 1]); k++) {
+            for (; k + 1 < count && goWordOf(words[k + 1]) == GO_NONE; k++) {
                 char text[16];
                 const size_t n = strlen(words[k + 1]);
                 int m = 0;
@@ -424,47 +433,55 @@ static void startGo(char **words, int count) {
             }
             continue;
         }
-        long long v;
-        const char *valueWord = k + 1 < count ? words[k + 1] : nullptr;
-        const bool ownTime = strcmp(w, side == WHITE ? "wtime" : "btime") == 0;
-        const bool ownIncrement = strcmp(w, side == WHITE ? "winc" : "binc") == 0;
-        if (ownTime || strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0 || ownIncrement || strcmp(w, "winc") == 0 ||
-            strcmp(w, "binc") == 0 || strcmp(w, "movestogo") == 0 || strcmp(w, "depth") == 0 ||
-            strcmp(w, "nodes") == 0 || strcmp(w, "movetime") == 0 || strcmp(w, "mate") == 0) {
-            if (!readNumber(valueWord, -1000000000000LL, 1000000000000LL, v)) {
-                infoString("go: %s needs a number", w);
-                continue;
-            }
-            k++;
-            if (ownTime) {
-                clockCentis = (int)(v < 0 ? 0 : v / 10 > NO_CLOCK_CENTIS ? NO_CLOCK_CENTIS : v / 10);
-                limited = true;
-            } else if (strcmp(w, "wtime") == 0 || strcmp(w, "btime") == 0) {
-                limited = true;
-            } else if (ownIncrement) {
-                incrementMillis = (int)(v < 0 ? 0 : v > 1000000000 ? 1000000000 : v);
-            } else if (strcmp(w, "movestogo") == 0) {
-                // The control's count runs one above the moves left.
-                movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
-            } else if (strcmp(w, "depth") == 0) {
-                maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
-                depthGiven = limited = true;
-            } else if (strcmp(w, "nodes") == 0) {
-                nodeLimit = v < 1 ? 1 : (uint64_t)v;
-                limited = true;
-            } else if (strcmp(w, "movetime") == 0) {
-                moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
-                limited = true;
-            } else if (strcmp(w, "mate") == 0) {
-                // A mate in N moves lies within 2N - 1 plies.
-                maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
-                depthGiven = limited = true;
-            }
+        if (word == GO_NONE) {
+            infoString("go: %.20s is not a go parameter, ignored", w);
             continue;
         }
-        infoString("go: %.20s is not a go parameter, ignored", w);
+        // A word with a number: the side to move's time and increment count, the other side's
+        // time only limits the search.
+        long long v;
+        if (!readNumber(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
+            infoString("go: %s needs a number", w);
+            continue;
+        }
+        k++;
+        switch (word) {
+        case GO_WTIME:
+        case GO_BTIME:
+            if (word == (side == WHITE ? GO_WTIME : GO_BTIME))
+                clockCentis = (int)(v < 0 ? 0 : v / 10 > NO_CLOCK_CENTIS ? NO_CLOCK_CENTIS : v / 10);
+            limited = true;
+            break;
+        case GO_WINC:
+        case GO_BINC:
+            if (word == (side == WHITE ? GO_WINC : GO_BINC)) incrementMillis = (int)(v < 0 ? 0 : v > 1000000000 ? 1000000000 : v);
+            break;
+        case GO_MOVESTOGO:
+            // The control's count runs one above the moves left.
+            movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
+            break;
+        case GO_DEPTH:
+            maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
+            depthGiven = limited = true;
+            break;
+        case GO_NODES:
+            nodeLimit = v < 1 ? 1 : (uint64_t)v;
+            limited = true;
+            break;
+        case GO_MOVETIME:
+            moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
+            limited = true;
+            break;
+        case GO_MATE:
+            // A mate in N moves lies within 2N - 1 plies.
+            maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
+            depthGiven = limited = true;
+            break;
+        default:
+            break;
+        }
     }
-    if (searchMovesGiven && rootMoveCount == 0) infoString("%ssearchmoves: no legal move given, every move is searched");
+    if (searchMovesGiven && rootMoveCount == 0) infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
     if (infinite) {
@@ -505,7 +522,7 @@ static bool isFalse(const char *value) { return strcasecmp(value, "false") == 0;
 // "setoption name NAME [value VALUE]"; names match without regard to case.
 static void setOption(char **words, int count) {
     if (count < 2 || strcmp(words[0], "name") != 0) {
-        infoString("%ssetoption needs: setoption name NAME [value VALUE]");
+        infoString("setoption needs: setoption name NAME [value VALUE]");
         return;
     }
     int valueAt = 1;

@@ -84,7 +84,7 @@ static void setEngineOption(const char *text) {
 }
 
 int takeBackMove() {
-    if (positionRefused || (plyCounter & PLY_MASK) <= setupPly) return 0;
+    if (positionRefused || plyIndex() <= setupPly) return 0;
     retractMove();
     return 1;
 }

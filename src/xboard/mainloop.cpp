@@ -112,7 +112,9 @@ void installXboardHooks() {
 int xboardMain() {
     installXboardHooks();
 
-    int lastCode = -1;
+    // Whether the engine may ponder next: its last think played a move and the game goes on, or
+    // the last line read left the game going (a command, or a move that ended nothing).
+    bool gameGoesOn = false;
     bool analysisDone = false;
     for (;;) {
         bool read = true;
@@ -124,25 +126,29 @@ int xboardMain() {
                 continue;
             }
         } else if (engineSide == sideToMove && !positionRefused) {
-            lastCode = think();
-            read = !(ponderOn && !bookActive && engineSide != -1 && lastCode == 0);
-        } else if (lastCode == 0 && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
-            lastCode = startPonder();
-            read = lastCode != 0;
+            gameGoesOn = think() == GAME_ON;
+            read = !(ponderOn && !bookActive && engineSide != -1 && gameGoesOn);
+        } else if (gameGoesOn && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
+            // Pondering goes on to the think above; with nothing to ponder on, the next line.
+            const bool ponders = startPonder() == PONDERING;
+            gameGoesOn = ponders;
+            read = !ponders;
         }
         if (!read) continue;
 
-        lastCode = readCommand(sideToMove);
+        // A command code, or the GameResult of a move of the opponent.
+        const int code = readCommand(sideToMove);
+        gameGoesOn = code == CMD_HANDLED || code == GAME_ON;
         analysisDone = false;
-        if (lastCode > 0) {
+        if (code > 0) {
             engineSide = -1;
-        } else if (lastCode == CMD_QUIT) {
+        } else if (code == CMD_QUIT) {
             return 0;
-        } else if (lastCode == CMD_NEW) {
+        } else if (code == CMD_NEW) {
             newGame();
             if (analyzeMode) engineSide = sideToMove;
-        } else if (lastCode == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+        } else if (code == CMD_REMOVE) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }

@@ -43,7 +43,7 @@ static inline void dumpBoard() {
         fputc('\n', fuzzLog);
     }
     fprintf(fuzzLog, "  sideToMove %d stateFlags 0x%x plyCounter %d (ply index %d, clock %d) setupPly %d material %d\n",
-            sideToMove, stateFlags, plyCounter, plyCounter & PLY_MASK, plyCounter >> 10, setupPly, material);
+            sideToMove, stateFlags, plyCounter, plyIndex(), plyCounter >> 10, setupPly, material);
     fprintf(fuzzLog, "  kingSquare %d %d positionKey %016llx\n", kingSquare[0], kingSquare[1],
             (unsigned long long)positionKey);
 }
@@ -73,7 +73,7 @@ static inline const char *boardProblem(int toMove) {
     }
     if (all != (sideMask[WHITE] | sideMask[BLACK])) return "union of side masks differs from union of kind masks";
     for (int s = 0; s < 64; s++) {
-        int kind = EP_CAPTURE;
+        int kind = EMPTY_SQUARE;
         for (int i = 0; i < 6; i++)
             if (kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
         if (squareKind[s] != kind) return "squareKind differs from the kind masks";
@@ -117,7 +117,7 @@ static inline const char *boardProblem(int toMove) {
             return "en-passant square without the pawn that passed it";
     }
     if (plyCounter < 0 || (plyCounter >> 10) >= 128) return "fifty-move clock outside 0..127";
-    if ((plyCounter & PLY_MASK) < setupPly) return "ply index below the ply index of the set-up position (wrapped)";
+    if (plyIndex() < setupPly) return "ply index below the ply index of the set-up position (wrapped)";
     return nullptr;
 }
 

@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         playGameMove(bookMoves[first][k]);
         checkBoard(sideToMove, "following a book line");
         checkCounts("following a book line");
-        const int p = plyCounter & PLY_MASK;
+        const int p = plyIndex();
         for (int g = 0; g < BOOK_GAMES; g++) {
             if (bookSide[g] > 1) continue;
             for (int i = 0; i < p; i++)

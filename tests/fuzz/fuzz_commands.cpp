@@ -11,6 +11,7 @@
 #include "engine/input.h"
 #include "engine/clock.h"
 #include "engine/think.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "game/gamemove.h"
 #include "fuzz_board_check.h"
@@ -69,6 +70,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     initAllTables();
     silenceEngineOutput();
     initialSettings = currentSettings();
+    // Larger tables are refused as if they could not be allocated.
+    hashMibLimit = 64;
     if (!enterTempDir("commands")) abort();
     FILE *book = fopen(BOOK_FILE, "w");
     if (!book) abort();
@@ -102,7 +105,7 @@ static void checkBook(const char *where, int slots = usedSlots) {
                  counted[BLACK]);
     if (!bookActive) return;
     if (setupPly != 0) fuzzFail("%s: book on in a game set up at ply %d", where, setupPly);
-    const int p = plyCounter & PLY_MASK;
+    const int p = plyIndex();
     for (int g = 0; g < slots; g++) {
         if (bookSide[g] > 1) continue;
         if (p >= BOOK_PLIES) fuzzFail("%s: game %d still in the book at ply %d", where, g, p);
@@ -123,7 +126,7 @@ static void checkAll(const char *where) {
 static void engineTurn() {
     if (analyzeMode || positionRefused || engineSide != sideToMove) return;
     const int side = sideToMove;
-    const int64_t movesToGo = movesToGoFor(plyCounter & PLY_MASK, movesPerControl);
+    const int64_t movesToGo = movesToGoFor(plyIndex(), movesPerControl);
     if (movesToGo < 2) fuzzFail("%lld moves to go with %d moves per control", (long long)movesToGo, movesPerControl);
     computeLimits(clockCentis, movesToGo, incrementMillis);
     genMoves(checkersOf(kingSquare[side], side), side, 0);
@@ -179,6 +182,8 @@ static void checkStillAnswers() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     // A fresh start, as the program starts.
     restoreSettings(initialSettings);
+    multiPv = 1;
+    resizeHashTables(DEFAULT_HASH_MIB);
     pendingLine[0] = 0;
     pondering = 0;
     ponderMove = 0;
@@ -224,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 fuzzFail("%s: new loaded %d %d book games, start-up %d %d", where, bookCount[WHITE], bookCount[BLACK],
                          freshBookCount[WHITE], freshBookCount[BLACK]);
         } else if (code == CMD_REMOVE) {
-            if (!positionRefused && (plyCounter & PLY_MASK) >= setupPly + 2) {
+            if (!positionRefused && plyIndex() >= setupPly + 2) {
                 retractMove();
                 retractMove();
             }

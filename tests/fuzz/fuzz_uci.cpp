@@ -41,6 +41,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     // Searches never read standard input here.
     pollHook = nullptr;
     goNodeCap = NODE_CAP;
+    // Larger tables are refused as if they could not be allocated.
+    hashMibLimit = 64;
     return 0;
 }
 
@@ -73,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uciQuit = 0;
     command("stop");
     command("setoption name OwnBook value true");
+    command("setoption name MultiPV value 1");
+    command("setoption name Hash value 48");
     command("ucinewgame");
     clearSearchTables();
     srand(1);

@@ -10,12 +10,6 @@
 #include "game/notation.h"
 #include "movegen/generator.h"
 
-// The tables are filled once per process (initAllTables guards itself).
-[[maybe_unused]] static const bool testTablesReady = [] {
-    initAllTables();
-    return true;
-}();
-
 inline Square sq(const char *name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
 
 // "b3 c2" -> the set of those squares.
