@@ -25,15 +25,21 @@ constexpr Move promotionBits(int promotion) { return (Move)promotion << 12; }
 
 void toggleMove(Move move, int side);
 
-// A king move of two files is castling; its rook goes from the corner beyond the king's target
-// to the square the king passes.
 // A pawn's double step keeps bit 3 of its square (its ranks lie two apart); it sets the
 // en-passant square it passed.
 inline bool isDoubleStep(int pawnFrom, int pawnTo) { return !((pawnFrom ^ pawnTo) & 8); }
 inline int passedSquare(int pawnFrom) { return pawnFrom ^ 0x18; }
+// A king move of two files is castling; its rook goes from the corner beyond the king's target
+// to the square the king passes.
 inline bool isCastling(int kingFrom, int kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
-inline int castlingRookFrom(int kingFrom, int kingTo) { return kingTo > kingFrom ? kingTo + 1 : kingTo - 2; }
-inline int castlingRookTo(int kingFrom, int kingTo) { return (kingFrom + kingTo) >> 1; }
+inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
+    switch (kingTo) {
+    case 6: rookFrom = 7; rookTo = 5; break;
+    case 2: rookFrom = 0; rookTo = 3; break;
+    case 62: rookFrom = 63; rookTo = 61; break;
+    default: rookFrom = 56; rookTo = 59; break;
+    }
+}
 
 inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | kind << 6 | side << 9]; }
 
@@ -93,7 +99,8 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
         kingSquare[side] ^= from ^ to;
         flags &= ~castleRightsOf(side);
         if (isCastling(from, to)) {
-            const int rookFrom = castlingRookFrom(from, to), rookTo = castlingRookTo(from, to);
+            int rookFrom, rookTo;
+            castlingRookSquares(to, rookFrom, rookTo);
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
             sideMask[side] ^= r;
             kindMask[ROOK] ^= r;

@@ -71,7 +71,7 @@ static int searchMoreLines(Bitboard checkers, int side, const Move *allowed, int
         const PvLine &previous = pvLines[lines];
         if (lines < pvLineCount)
             for (int j = 0; j < previous.length; j++) pvMoves[0][j] = previous.moves[j];
-        const int score = searchNode(checkers, side, iterDepth, 0, -32000, 32000, 1, 0);
+        const int score = search({checkers, side, iterDepth});
         if (stopSearch) break;
         keepLine(lines, score);
     }
@@ -171,7 +171,7 @@ int think() {
                     for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);
             }
             if (!pondering && !infiniteSearch) {
-                if (iterDepth >= 32000 - iterScore[iterDepth]) break;
+                if (iterScore[iterDepth] >= mateIn(iterDepth)) break;
                 if (!analyzeMode && elapsed > softLimit / 2) break;
             }
             if (stopSearch) break;

@@ -174,6 +174,7 @@ static __attribute__((noinline)) int evasionMoves(Bitboard checkers, int side, i
 }
 
 int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta) {
+    if (ply > selDepth) selDepth = ply;
     const int balance = side == WHITE ? material : -material;
     if (ply == MAX_PLY) return evaluate(side) + balance;
     // In check: no stand pat.

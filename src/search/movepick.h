@@ -22,6 +22,8 @@ inline void raiseHistory(Move move) {
 struct MovePicker {
     Bitboard checkers;
     int side, depth, ply, pvNode;
+    // The move tried before the list, and the same move where the list must not bring it again
+    // (0 at the root, which searches it twice).
     Move pending, skip;
     // The slot of the move last given out: -1 for the move tried before the list.
     int slot;
@@ -130,7 +132,8 @@ __attribute__((always_inline)) inline void predictPick(MovePicker &p, int x) {
 }
 
 // The next move to search, 0 when none is left (p.generated with p.count 0: the side has no
-// legal move). p.slot is its slot, -1 for the move tried before the list.
+// legal move). p.slot is its slot, -1 for the move tried before the list; that move comes again
+// from the list, where the caller skips it when p.skip says so.
 __attribute__((always_inline)) inline Move nextMove(MovePicker &p) {
     if (p.pending) {
         const Move move = p.pending;
@@ -138,36 +141,33 @@ __attribute__((always_inline)) inline Move nextMove(MovePicker &p) {
         return move;
     }
     Move *list = p.list;
-    for (;;) {
-        const int x = p.slot + 1;
-        if (!p.generated) {
-            generatePick(p);
-            if (p.count == 0) return 0;
-        } else if (x == p.count) {
-            return 0;
-        }
-        // The history is read again only when a search below has raised some of it since the
-        // last pick.
-        if (p.scoredStamp != historyStamp) {
-            for (int b = x; b < p.count; b++) {
-                const int h = historyScore[list[b] & 0xFFF];
-                p.pick[b] = pickKey(h > p.fixedScore[b] ? h : p.fixedScore[b], b);
-            }
-            p.scoredStamp = historyStamp;
-        }
-        const int best = p.predictedX == x && p.predictedStamp == historyStamp
-                             ? p.predictedSlot
-                             : firstBestSlot(p.pick, x, p.count, p.zeroStamp);
-        const Move move = list[best];
-        if (best != x) {
-            list[best] = list[x];
-            p.pick[best] = (p.pick[x] & ~(int64_t)255) | (255 - best);
-            p.fixedScore[best] = p.fixedScore[x];
-        }
-        if (p.depth > 1 && x + 1 < p.count) predictPick(p, x);
-        p.slot = x;
-        if (move != p.skip) return move;
+    const int x = p.slot + 1;
+    if (!p.generated) {
+        generatePick(p);
+        if (p.count == 0) return 0;
+    } else if (x == p.count) {
+        return 0;
     }
+    // The history is read again only when a search below has raised some of it since the last
+    // pick.
+    if (p.scoredStamp != historyStamp) {
+        for (int b = x; b < p.count; b++) {
+            const int h = historyScore[list[b] & 0xFFF];
+            p.pick[b] = pickKey(h > p.fixedScore[b] ? h : p.fixedScore[b], b);
+        }
+        p.scoredStamp = historyStamp;
+    }
+    const int best = p.predictedX == x && p.predictedStamp == historyStamp ? p.predictedSlot
+                                                                           : firstBestSlot(p.pick, x, p.count, p.zeroStamp);
+    const Move move = list[best];
+    if (best != x) {
+        list[best] = list[x];
+        p.pick[best] = (p.pick[x] & ~(int64_t)255) | (255 - best);
+        p.fixedScore[best] = p.fixedScore[x];
+    }
+    if (p.depth > 1 && x + 1 < p.count) predictPick(p, x);
+    p.slot = x;
+    return move;
 }
 
 }  // namespace KESTROVA_NAMESPACE

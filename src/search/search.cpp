@@ -27,6 +27,7 @@ Move rootMoves[MOVE_LIST_SIZE];
 int rootMoveCount;
 Move currentRootMove;
 int rootMovesBegun;
+int selDepth;
 
 void clearSearchTables() {
     memset(killerMove, 0, sizeof killerMove);
@@ -43,6 +44,7 @@ void resetSearchState() {
     iterDepth = 0;
     iterScore[0] = 0;
     scoreDropped = 0;
+    selDepth = 0;
 }
 
 Move legalPvMove(int side, int i) {
@@ -97,6 +99,7 @@ __attribute__((always_inline)) static inline bool drawnByClock(uint64_t fullKey,
 // node, its value in value.
 __attribute__((always_inline)) static inline bool settledOnEntry(int side, int ply, uint64_t &fullKey, int &value) {
     pvLength[ply] = ply;
+    if (ply > selDepth) selDepth = ply;
     if (ply == MAX_PLY) {
         value = evaluate(side) + (side == WHITE ? material : -material);
         return true;
@@ -222,7 +225,9 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     MovePicker picker;
     startPick(picker, scores, checkers, side, depth, ply, pvNode, first);
     while (const Move move = nextMove(picker)) {
+        // The move table's move, searched first, is skipped when the list brings it again.
         const int x = picker.slot;
+        if (x >= 0 && move == picker.skip) continue;
 
         // A frontier child that would stand pat by material at once is counted without the move.
         const bool mayCheck = mayGiveCheck(move, checks);

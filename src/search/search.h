@@ -55,6 +55,9 @@ extern int rootMoveCount;
 // move, the last principal variation's, is counted again where the list reaches it).
 extern Move currentRootMove;
 extern int rootMovesBegun;
+// The deepest ply any node of the search has reached, the capture search's too (the thinking
+// driver clears it for each think).
+extern int selDepth;
 
 // Empties the killers, the history and the principal variation (the hash tables stay).
 void clearSearchTables();

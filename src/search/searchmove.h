@@ -111,8 +111,11 @@ __attribute__((always_inline)) inline void keysAfterMove(Move move, int side, ui
         break;
     case KING:
         flags &= ~castleRightsOf(side);
-        if (isCastling(from, to))
-            key ^= pieceKey(castlingRookFrom(from, to), ROOK, side) ^ pieceKey(castlingRookTo(from, to), ROOK, side);
+        if (isCastling(from, to)) {
+            int rookFrom, rookTo;
+            castlingRookSquares(to, rookFrom, rookTo);
+            key ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
+        }
         break;
     case ROOK:
         flags &= castleMask[from];

@@ -120,7 +120,7 @@ static void printIdentity() {
 }
 
 // Line `line` of a finished iteration, with the figures of the xboard thinking line. The
-// selective depth is the longest of the depth and the line's own length.
+// selective depth is the deepest ply of the think so far, at least the depth.
 static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
@@ -130,7 +130,7 @@ static void printIteration(int line, uint64_t elapsed) {
     if (mate) snprintf(scoreText, sizeof scoreText, "mate %d", mate);
     else snprintf(scoreText, sizeof scoreText, "cp %d", pv.score);
     printf("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %llu pv", iterDepth,
-           pv.length > iterDepth ? pv.length : iterDepth, line + 1, scoreText, (unsigned long long)nodes,
+           selDepth > iterDepth ? selDepth : iterDepth, line + 1, scoreText, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), hashFullPermille(),
            (unsigned long long)elapsed);
     char buf[6];
