@@ -15,7 +15,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
     const int ep = stateFlags & EP_BITS;
-    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    const Bitboard promoRank = side == WHITE ? RANK_7 : RANK_2;
 
     // King: targets refused when attacked.
     out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, out, side);
@@ -23,7 +23,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
     const Bitboard freePawns = movable & kindMask[PAWN];
-    const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
+    const Bitboard thirdRank = side == WHITE ? RANK_3 : RANK_6;
     const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
     const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
     Bitboard pawns = freePawns & promoRank;
@@ -35,7 +35,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
     // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
     // A pawn on its last rank, which analysis positions allow, has no moves and is left out.
-    const Bitboard lastRank = side == WHITE ? 0xFF00000000000000ull : 0xFFull;
+    const Bitboard lastRank = side == WHITE ? RANK_8 : RANK_1;
     pawns = freePawns & ~promoRank & ~lastRank;
     while (pawns) {
         Square p = popLowest(pawns);
