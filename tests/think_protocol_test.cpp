@@ -443,7 +443,7 @@ TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
 // ---- The driver called in this process ----
 
 // Runs think() with standard output caught in a file; returns what it printed.
-static std::string capturedThink(int &result) {
+static std::string capturedThink(ThinkResult &result) {
     fflush(stdout);
     char path[] = "/tmp/kestrova-think-XXXXXX";
     const int fd = mkstemp(path);
@@ -474,9 +474,9 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     postMode = 1;
     pvMoves[0][0] = 0x12345;  // left from an earlier think
     installXboardHooks();
-    int result = -1;
+    ThinkResult result = GAME_ENDED;
     const std::string out = capturedThink(result);
-    EXPECT_EQ(result, GAME_ON);
+    EXPECT_EQ(result, MOVE_PLAYED);
     EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
     char text[6];
     EXPECT_STREQ(moveText(pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
