@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all build run test deps test-release test-sanitize test-tools install clean
+.PHONY: all build run test deps test-release test-sanitize test-tools install dist deb clean
 
 all: build
 
@@ -55,5 +55,16 @@ install: build
 	  >$(DESTDIR)$(PLUGINDIR)/kestrova.eng
 	chmod 644 $(DESTDIR)$(PLUGINDIR)/kestrova.eng
 
+# Release archives for Windows x86-64 and Linux x86-64 and aarch64, each with its SHA-256 sum, in
+# dist/ (reproducible: the same sources give the same bytes); the cross compilers come with
+# tools/install-test-deps.
+dist: deps
+	JOBS=$(JOBS) tools/dist dist
+
+# The Debian package, built with Debian's hardening flags, in dist/.
+deb: deps
+	JOBS=$(JOBS) tools/deb dist
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-install
+	rm -rf build build-sanitize build-fuzz build-install build-clang build-windows build-aarch64 build-deb \
+	  build-dist-* build-dist-again-* dist

@@ -1,6 +1,6 @@
 # Cross build of kestrova.exe for 64-bit Windows with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64-posix: the posix thread model, which std::thread needs). Linked
-# statically, so the program needs no MinGW DLL beside it.
+# g++-mingw-w64-x86-64-posix). Linked statically, so the program needs no MinGW DLL beside it,
+# and without a time stamp in its header, so that the same sources give the same bytes.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
@@ -9,4 +9,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")
