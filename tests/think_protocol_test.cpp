@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "board/attacks.h"
@@ -16,6 +17,7 @@
 #include "game/book.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "support/engine_driver.h"
 #include "xboard/mainloop.h"
@@ -443,7 +445,7 @@ TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
 // ---- The driver called in this process ----
 
 // Runs think() with standard output caught in a file; returns what it printed.
-static std::string capturedThink(int &result) {
+static std::string capturedThink(ThinkResult &result) {
     fflush(stdout);
     char path[] = "/tmp/kestrova-think-XXXXXX";
     const int fd = mkstemp(path);
@@ -474,12 +476,55 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     postMode = 1;
     pvMoves[0][0] = 0x12345;  // left from an earlier think
     installXboardHooks();
-    int result = -1;
+    ThinkResult result = GAME_ENDED;
     const std::string out = capturedThink(result);
-    EXPECT_EQ(result, GAME_ON);
+    EXPECT_EQ(result, MOVE_PLAYED);
     EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
     char text[6];
     EXPECT_STREQ(moveText(pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
     engineSide = -1;
+    loadFen(START_FEN);
+}
+
+// What think reports: a move that leaves the game going, one that ends it, a side without a legal
+// move (announced, nothing played) and analysis (never a move).
+TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
+    struct Case {
+        const char *fen;
+        int analyze;
+        ThinkResult result;
+        const char *output;  // the start of what think printed
+        int sideAfter;       // engineSide after the think
+    };
+    const Case cases[] = {
+        {"7k/8/8/8/8/8/8/K6R w - - 0 1", 0, MOVE_PLAYED, "move ", WHITE},
+        {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", 0, GAME_ENDED, "move a1a8\n1-0 {White mates}\n", WHITE},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 0, GAME_ENDED, "1/2-1/2 {Stalemate}\n", -1},
+        {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1, ANALYSIS_ENDED, "", BLACK},
+        {"7k/8/8/8/8/8/8/K6R w - - 0 1", 1, ANALYSIS_ENDED, "", WHITE},
+    };
+    const int savedDepth = maxDepth, savedBook = bookActive;
+    if (hashTableBytes() == 0) {
+        ASSERT_TRUE(resizeHashTables(16));
+    }
+    installXboardHooks();
+    for (const Case &c : cases) {
+        loadFen(c.fen);
+        bookActive = 0;
+        maxDepth = 3;
+        postMode = 0;
+        analyzeMode = c.analyze;
+        engineSide = sideToMove;
+        ThinkResult result = PONDER_MISSED;
+        const std::string out = capturedThink(result);
+        EXPECT_EQ(result, c.result) << c.fen;
+        const size_t length = strlen(c.output);
+        EXPECT_EQ(out.substr(0, c.analyze ? out.size() : length), c.output) << c.fen;
+        EXPECT_EQ(engineSide, c.sideAfter) << c.fen;
+    }
+    analyzeMode = 0;
+    engineSide = -1;
+    maxDepth = savedDepth;
+    bookActive = savedBook;
     loadFen(START_FEN);
 }

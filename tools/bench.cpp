@@ -80,7 +80,7 @@ static double nowSeconds() {
 static void keepSearching() {}
 
 // The move a think chose is only reported by the bench, not played: no output, no game.
-static int keepMove(Move, bool, int, uint64_t) { return 0; }
+static GameResult keepMove(Move, bool, int, uint64_t) { return GAME_ON; }
 
 // The same start for every position: empty tables, no killers, history or principal variation,
 // no clock, no book, no output of the search, the engine to move and the fixed depth.

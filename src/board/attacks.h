@@ -44,9 +44,8 @@ inline int isSquareAttacked(Square s, int side) {
 
 // The squares attacked by pawns of side standing on the squares of the set pawns.
 inline Bitboard pawnSetAttacks(Bitboard pawns, int side) {
-    const Bitboard notFileA = ~0x0101010101010101ull, notFileH = ~0x8080808080808080ull;
-    return side == WHITE ? ((pawns & notFileA) << 7) | ((pawns & notFileH) << 9)
-                         : ((pawns & notFileA) >> 9) | ((pawns & notFileH) >> 7);
+    return side == WHITE ? ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9)
+                         : ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
 }
 
 // The squares that side's opponent attacks with pawns, knights and king.

@@ -109,12 +109,12 @@ static void buildSliderSection(int section, Walker walker, IndexFn index) {
 
 // Fills the entries of one piece kind from offset on; returns the offset after them.
 static int buildMagics(SliderMagic *magics, const Bitboard *numbers, int offset, bool straight) {
-    const Bitboard edges = 0xFF000000000000FFull | 0x8181818181818181ull;
+    const Bitboard edges = RANK_1 | RANK_8 | FILE_A | FILE_H;
     for (Square s = 0; s < 64; s++) {
         SliderMagic &m = magics[s];
         // The squares that can block: the last square of each line hides nothing behind it.
-        const Bitboard rank = rankReach(s, 0) & ~0x8181818181818181ull;
-        const Bitboard file = fileReach(s, 0) & ~0xFF000000000000FFull;
+        const Bitboard rank = rankReach(s, 0) & ~(FILE_A | FILE_H);
+        const Bitboard file = fileReach(s, 0) & ~(RANK_1 | RANK_8);
         m.mask = straight ? rank | file : (diagReach(s, 0) | antiReach(s, 0)) & ~edges;
         m.magic = numbers[s];
         m.shift = 64 - bitCount(m.mask);

@@ -38,14 +38,14 @@ Bitboard walkDiag(Square s, Bitboard o, int mode);
 Bitboard walkAnti(Square s, Bitboard o, int mode);
 
 // Whole lines through s, s included; each holds every reach of its kind from s.
-inline Bitboard rankLine(Square s) { return 0xFFull << (s & 0x38); }
-inline Bitboard fileLine(Square s) { return 0x0101010101010101ull << (s & 7); }
+inline Bitboard rankLine(Square s) { return RANK_1 << (s & 0x38); }
+inline Bitboard fileLine(Square s) { return FILE_A << (s & 7); }
 inline Bitboard straightLines(Square s) { return rankLine(s) | fileLine(s); }
 inline Bitboard diagonalLines(Square s) { return diagMask[s] | antiMask[s]; }
 
 inline int rankIndex(Bitboard o, Square s) { return (int)((o >> (s & 0x38)) & 0x7E); }
 inline int fileIndex(Bitboard o, Square s) {
-    return (int)((((o >> (s & 7)) & 0x0101010101010101ull) * 0x0080402010080400ull) >> 57);
+    return (int)((((o >> (s & 7)) & FILE_A) * 0x0080402010080400ull) >> 57);
 }
 inline int diagIndex(Bitboard o, Square s) { return (int)(((o & diagMask[s]) * 0x0202020202020202ull) >> 57); }
 inline int antiIndex(Bitboard o, Square s) { return (int)(((o & antiMask[s]) * 0x0202020202020202ull) >> 57); }

@@ -12,6 +12,16 @@ typedef int Square;
 typedef uint32_t Move;
 typedef uint64_t UndoWord;
 
+// Files and ranks as sets of squares (a1 = 0, h8 = 63).
+const Bitboard FILE_A = 0x0101010101010101ull;
+const Bitboard FILE_H = FILE_A << 7;
+const Bitboard RANK_1 = 0xFFull;
+const Bitboard RANK_2 = RANK_1 << 8;
+const Bitboard RANK_3 = RANK_1 << 16;
+const Bitboard RANK_6 = RANK_1 << 40;
+const Bitboard RANK_7 = RANK_1 << 48;
+const Bitboard RANK_8 = RANK_1 << 56;
+
 enum Side { WHITE = 0, BLACK = 1 };
 enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
 // The kind squareKind holds for an empty square: what a capture onto an empty square (en passant)
@@ -81,7 +91,7 @@ inline int bitCount(Bitboard b) {
     b -= (b >> 1) & 0x5555555555555555ull;
     b = (b & 0x3333333333333333ull) + ((b >> 2) & 0x3333333333333333ull);
     b = (b + (b >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return (int)((b * 0x0101010101010101ull) >> 56);
+    return (int)((b * FILE_A) >> 56);
 }
 
 }  // namespace KESTROVA_NAMESPACE

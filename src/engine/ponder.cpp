@@ -10,7 +10,7 @@ PonderStart startPonder() {
     ponderMove = legalPvMove(sideToMove, 1);
     if (ponderMove) {
         pondering = 1;
-        if (playGameMove(ponderMove) == 1) {
+        if (playGameMove(ponderMove) != GAME_ON) {
             pondering = 0;
             retractMove();
             ponderMove = 0;

@@ -23,7 +23,7 @@ PvLine pvLines[MAX_MULTI_PV];
 int pvLineCount;
 
 void (*reportIteration)(int line, uint64_t elapsed);
-int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
+GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
 void newGame() {
     loadBook();
@@ -90,7 +90,7 @@ static int searchMoreLines(Bitboard checkers, int side, const Move *allowed, int
     return lines;
 }
 
-int think() {
+ThinkResult think() {
     const int side = sideToMove;
     const Bitboard checkers = checkersOf(kingSquare[side], side);
 
@@ -104,15 +104,11 @@ int think() {
     const int inCheck = genMoves(checkers, side, 0);
     keepRootMoves();
     if (moveCount[0] == 0 && !pondering) {
-        if (analyzeMode) return 0;
-        if (inCheck) {
-            announceResult(side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
-            engineSide = -1;
-            return WHITE_MATED + side;
-        }
-        announceResult("1/2-1/2 {Stalemate}");
+        if (analyzeMode) return ANALYSIS_ENDED;
+        if (inCheck) announceResult(side == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+        else announceResult("1/2-1/2 {Stalemate}");
         engineSide = -1;
-        return STALEMATE;
+        return GAME_ENDED;
     }
     const Move firstLegal = moveList[0][0];
     // The moves the lines may begin with.
@@ -185,12 +181,13 @@ int think() {
         // A ponder search without the expected reply: take the reply back, play nothing.
         retractMove();
         ponderMove = 0;
-        return engineSide != sideToMove ? 1 : 0;
+        return engineSide != sideToMove ? PONDER_MISSED : PONDER_MISSED_ENGINE_TO_MOVE;
     }
-    if (analyzeMode) return 0;
+    if (analyzeMode) return ANALYSIS_ENDED;
 
     const int score = fromBook ? 0 : iterScore[iterDepth < depthLimit ? iterDepth : depthLimit];
-    return reportMove ? reportMove(best, fromBook, score, elapsed) : playGameMove(best);
+    const GameResult result = reportMove ? reportMove(best, fromBook, score, elapsed) : playGameMove(best);
+    return result == GAME_ON ? MOVE_PLAYED : GAME_ENDED;
 }
 
 }  // namespace KESTROVA_NAMESPACE

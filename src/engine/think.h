@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "board/tables.h"
+#include "game/gamemove.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -30,8 +31,9 @@ extern int pvLineCount;
 
 // The front end's report of line `line` of a finished iteration, when postMode is set.
 extern void (*reportIteration)(int line, uint64_t elapsed);
-// The front end's handling of the move think chose; its return value is think's.
-extern int (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
+// The front end's handling of the move think chose: the GameResult of playing it (GAME_ON when the
+// front end only sends it).
+extern GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
 // Scores this close to MATE_VALUE are mates.
 const int MATE_BAND = 200;
@@ -39,10 +41,15 @@ const int MATE_BAND = 200;
 // mated in N, 0 for no mate.
 int movesToMate(int score);
 
-// Thinks for the side to move. Returns the front end's result for the move, a GameResult when the
-// side has no legal move, 0 in analysis, or after a ponder search without the expected reply 1
-// when the engine no longer moves next, else 0.
-int think();
+enum ThinkResult {
+    MOVE_PLAYED,                   // the move was played (or sent) and the game goes on
+    GAME_ENDED,                    // the move ended the game, or the side to move had no legal move
+    ANALYSIS_ENDED,                // analysis never moves
+    PONDER_MISSED,                 // a ponder search without the expected reply; the opponent moves next
+    PONDER_MISSED_ENGINE_TO_MOVE,  // the same, but a command since made the engine the side to move
+};
+// Thinks for the side to move.
+ThinkResult think();
 // Starts the main loop's new game: the book, the initial position, the engine playing black.
 void newGame();
 

@@ -6,10 +6,6 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-const Bitboard FILE_A = 0x0101010101010101ull;
-const Bitboard FILE_H = 0x8080808080808080ull;
-const Bitboard RANK_1 = 0xFFull;
-
 // The squares next to the enemy king that a reach covers; each adds 16 to the king attack.
 inline int zoneHits(Bitboard reach, Bitboard kingZone) { return bitCount(reach & kingZone); }
 
@@ -43,7 +39,7 @@ inline int pawnRankSum(Bitboard pawns) {
     counts = (counts & 0x3333333333ull) + ((counts >> 2) & 0x3333333333ull);
     counts = (counts + (counts >> 4)) & 0x0F0F0F0F0Full;
     const int upper = (int)(((counts * 0x0102040810ull) >> 32) & 0xFF);
-    return bitCount(pawns & RANK_1 << 16) + 8 * upper;
+    return bitCount(pawns & RANK_3) + 8 * upper;
 }
 
 // The pawn terms that depend on the pawns alone, kept by pawn structure: each side's progress,

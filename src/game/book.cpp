@@ -59,14 +59,13 @@ static void readBookGame(const char *line, int g) {
         // The white move is the text after the first dot, up to the next dot.
         if (sscanf(w1, "%*[^.].%63[^.]", text) != 1) break;
         int out;
-        tryUserMove(text, WHITE, out);
-        if (out <= 0) break;
+        GameResult result;
+        if (!tryUserMove(text, WHITE, out, result)) break;
         bookMoves[g][k++] = (Move)out;
         if (k == BOOK_PLIES) break;
         if (words < 2 || w2[0] == '*') break;
         strcpy(text, w2);
-        tryUserMove(text, BLACK, out);
-        if (out <= 0) break;
+        if (!tryUserMove(text, BLACK, out, result)) break;
         bookMoves[g][k++] = (Move)out;
         if (k == BOOK_PLIES) break;
         pos += len1 + len2 + 2;

@@ -36,22 +36,23 @@ void announceResult(const char *result) {
     gameMessage(line);
 }
 
-int tryUserMove(char *text, int side, int &out) {
+bool tryUserMove(char *text, int side, int &parsed, GameResult &result) {
     int m = parseMoveText(text, side, 0);
     // While a refused position stands, every move text is an illegal move.
     if (positionRefused && m != -1) m = 0;
-    out = m;
+    parsed = m;
     if (m == -1) {
         char line[300];
         snprintf(line, sizeof line, "UNKNOWN COMMAND: %s\n", text);
         gameMessage(line);
-        return -1;
+        return false;
     }
     if (m == 0) {
         fprintf(stderr, "Illegal move: %s\n", text);
-        return -1;
+        return false;
     }
-    return playGameMove((Move)m);
+    result = playGameMove((Move)m);
+    return true;
 }
 
 bool setUpPosition(const char *fen) {
@@ -65,7 +66,7 @@ bool setUpPosition(const char *fen) {
     return true;
 }
 
-int playGameMove(Move move) {
+GameResult playGameMove(Move move) {
     const int side = sideToMove;
     // A set-up position has no entry of its own yet; record it so that its repetitions count.
     // For any later position this writes the key already stored there.
@@ -87,16 +88,15 @@ int playGameMove(Move move) {
     memset(historyScore, 0, sizeof historyScore);
 
     const int inCheck = genMoves(checkersOf(kingSquare[next], next), next, 0);
-    if (pondering) return moveCount[0] == 0 ? 1 : 0;
-
     if (moveCount[0] == 0) {
         if (inCheck) {
-            announceResult(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
-            return WHITE_MATED + next;
+            if (!pondering) announceResult(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
+            return next == WHITE ? WHITE_MATED : BLACK_MATED;
         }
-        announceResult("1/2-1/2 {Stalemate}");
+        if (!pondering) announceResult("1/2-1/2 {Stalemate}");
         return STALEMATE;
     }
+    if (pondering) return GAME_ON;
 
     const int clock = plyCounter >> 10;
     if (clock >= 4) {

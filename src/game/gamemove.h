@@ -27,13 +27,14 @@ enum GameResult {
     BLACK_MATED = 6
 };
 
-// move must be legal for the side to move. While pondering only 1 (no legal reply) or 0.
-int playGameMove(Move move);
+// move must be legal for the side to move. While pondering nothing is announced and only a side
+// without a legal move ends the game (the draws by rule are not adjudicated).
+GameResult playGameMove(Move move);
 // Sends a result line, on a line of its own.
 void announceResult(const char *result);
-// Plays a move text of side. out receives the parse result (Move, 0 or -1); returns -1 or the
-// GameResult of the move played.
-int tryUserMove(char *text, int side, int &out);
+// Plays a move text of side when it is a legal move: returns true with the GameResult of the move
+// in result. Else complains and returns false. parsed receives the parse result (Move, 0 or -1).
+bool tryUserMove(char *text, int side, int &parsed, GameResult &result);
 // Sets up the FEN when it is playable (the book goes off) and clears positionRefused; else sets
 // positionRefused and returns false.
 bool setUpPosition(const char *fen);

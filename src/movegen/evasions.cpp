@@ -5,7 +5,7 @@ inline namespace KESTROVA_NAMESPACE {
 // Built once per side, the end of the list kept in a register; n receives the number of checkers.
 template <int SIDE> static inline Move *genEvasionsFor(Bitboard checkers, Bitboard movable, Square k, Move *out, int &n) {
     const int side = SIDE, opp = SIDE ^ 1;
-    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    const Bitboard promoRank = side == WHITE ? RANK_7 : RANK_2;
 
     n = 0;
     for (Bitboard c = checkers; c; c &= c - 1) n++;

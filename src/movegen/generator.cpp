@@ -63,7 +63,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
     const int ep = stateFlags & EP_BITS;
-    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    const Bitboard promoRank = side == WHITE ? RANK_7 : RANK_2;
 
     // King: targets refused when attacked. The leapers' attacks serve castling too.
     const Bitboard leapers = leaperAttacks(side);
@@ -72,7 +72,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
     const Bitboard freePawns = movable & kindMask[PAWN];
-    const Bitboard thirdRank = side == WHITE ? 0xFF0000ull : 0x0000FF0000000000ull;
+    const Bitboard thirdRank = side == WHITE ? RANK_3 : RANK_6;
     const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
     const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
     Bitboard pawns = freePawns & promoRank;
@@ -86,7 +86,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     // A pawn on its last rank, which analysis positions allow, has no moves and is left out, as
     // are pawns that can neither push nor take. The pawns that take, en passant included (its
     // rank test made once for each of the two pawns that may), are found as a set.
-    const Bitboard lastRank = side == WHITE ? 0xFF00000000000000ull : 0xFFull;
+    const Bitboard lastRank = side == WHITE ? RANK_8 : RANK_1;
     const Bitboard plainPawns = freePawns & ~promoRank & ~lastRank;
     Bitboard epTakers = 0;
     if (ep)

@@ -27,7 +27,7 @@ inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitbo
     const int d = p ^ k;
     if ((d & 0x38) == 0) return;
     if ((d & 7) == 0) {
-        const Bitboard startRank = side == WHITE ? 0xFF00ull : 0x00FF000000000000ull;
+        const Bitboard startRank = side == WHITE ? RANK_2 : RANK_7;
         pushes = pawnPush[side][p] & empty;
         if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + (side == WHITE ? 8 : -8)] & empty;
         return;

@@ -32,7 +32,7 @@ static inline __attribute__((always_inline)) void genCaptures(int side, int ply)
     const Bitboard them = sideMask[opp], occ = occupancy();
     // With its from square or-ed in, a queen promotion of side.
     const Move queenPromotion = encodeMove(0, 0, PAWN, side, NO_PIECE, QUEEN);
-    const Bitboard promoRank = side == WHITE ? 0x00FF000000000000ull : 0xFF00ull;
+    const Bitboard promoRank = side == WHITE ? RANK_7 : RANK_2;
     const int ep = stateFlags & EP_BITS;
 
     if (them & kingReach[k]) out = putKingMoves(encodeMove(k, 0, KING, side), them & kingReach[k], 0, out, side);

@@ -164,7 +164,7 @@ static void sendBestMove() {
 
 // think's move: the bestmove line, with the variation's reply when it is legal after the move.
 // The board stays as it is: the GUI sends the next position.
-static int reportBestMove(Move best, bool fromBook, int, uint64_t) {
+static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
     char a[6], b[6];
     const int length = snprintf(bestLine, sizeof bestLine, "bestmove %s", moveText(best, a));
     if (!fromBook && iterDepth >= 1 && pvLength[0] >= 2 && pvMoves[0][0] == best) {
@@ -175,7 +175,7 @@ static int reportBestMove(Move best, bool fromBook, int, uint64_t) {
         if (reply) snprintf(bestLine + length, sizeof bestLine - length, " ponder %s", moveText(reply, b));
     }
     if (fromBook && !uciQuit) infoString("book move");
-    return 0;
+    return GAME_ON;
 }
 
 // Input during a search: one line read and handled; nothing more is read once the search is

@@ -83,13 +83,13 @@ static void setEngineOption(const char *text) {
     if (sscanf(text, "MultiPV=%d", &lines) == 1) multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
 }
 
-int takeBackMove() {
-    if (positionRefused || plyIndex() <= setupPly) return 0;
+bool takeBackMove() {
+    if (positionRefused || plyIndex() <= setupPly) return false;
     retractMove();
-    return 1;
+    return true;
 }
 
-int handleCommand(char *line) {
+CommandCode handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
         printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 "
@@ -200,7 +200,7 @@ int handleCommand(char *line) {
     return CMD_NOT_COMMAND;
 }
 
-int readCommand(int side) {
+CommandCode readCommand(int side) {
     char line[LINE_SIZE];
     if (pendingLine[0]) {
         strcpy(line, pendingLine);
@@ -211,12 +211,12 @@ int readCommand(int side) {
         readLineOrQuit(line);
     }
     pendingLine[0] = 0;
-    int code = handleCommand(line);
-    if (code == CMD_NOT_COMMAND) {
-        int out;
-        code = tryUserMove(line, side, out);
-    }
-    return code;
+    const CommandCode code = handleCommand(line);
+    if (code != CMD_NOT_COMMAND) return code;
+    int parsed;
+    GameResult result;
+    if (!tryUserMove(line, side, parsed, result)) return CMD_NOT_COMMAND;
+    return result == GAME_ON ? CMD_MOVE_PLAYED : CMD_GAME_ENDED;
 }
 
 }  // namespace KESTROVA_NAMESPACE

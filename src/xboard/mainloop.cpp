@@ -46,7 +46,7 @@ static void printKibitz(int score, uint64_t elapsed) {
 }
 
 // The move line, the kibitz line with post, and the move played.
-static int playThoughtMove(Move best, bool fromBook, int score, uint64_t elapsed) {
+static GameResult playThoughtMove(Move best, bool fromBook, int score, uint64_t elapsed) {
     char buf[6];
     closeOpenLine();
     printf("move %s\n", moveText(best, buf));
@@ -74,9 +74,7 @@ static void inputDuringSearch() {
     }
     readLineOrQuit(pendingLine);
     const uint64_t readAt = nowMillis();
-    int code;
-    if (deferredWhilePondering(pendingLine)) code = CMD_REMOVE;
-    else code = handleCommand(pendingLine);
+    const CommandCode code = deferredWhilePondering(pendingLine) ? CMD_REMOVE : handleCommand(pendingLine);
     fflush(stdout);
 
     if (code == CMD_HANDLED) {
@@ -126,7 +124,8 @@ int xboardMain() {
                 continue;
             }
         } else if (engineSide == sideToMove && !positionRefused) {
-            gameGoesOn = think() == GAME_ON;
+            const ThinkResult result = think();
+            gameGoesOn = result == MOVE_PLAYED || result == PONDER_MISSED_ENGINE_TO_MOVE;
             read = !(ponderOn && !bookActive && engineSide != -1 && gameGoesOn);
         } else if (gameGoesOn && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
             // Pondering goes on to the think above; with nothing to ponder on, the next line.
@@ -136,11 +135,10 @@ int xboardMain() {
         }
         if (!read) continue;
 
-        // A command code, or the GameResult of a move of the opponent.
-        const int code = readCommand(sideToMove);
-        gameGoesOn = code == CMD_HANDLED || code == GAME_ON;
+        const CommandCode code = readCommand(sideToMove);
+        gameGoesOn = code == CMD_HANDLED || code == CMD_MOVE_PLAYED;
         analysisDone = false;
-        if (code > 0) {
+        if (code == CMD_GAME_ENDED) {
             engineSide = -1;
         } else if (code == CMD_QUIT) {
             return 0;

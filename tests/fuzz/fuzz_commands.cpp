@@ -162,7 +162,8 @@ static void checkStillAnswers() {
     moveText(m, line);
     strcat(line, "\n");
     int out = 0;
-    tryUserMove(line, side, out);
+    GameResult result;
+    tryUserMove(line, side, out, result);
     if (positionRefused) {
         if (out != 0 || !sameBoard(before, takeSnapshot())) fuzzFail("a move was taken while the position is refused");
         return;
@@ -211,13 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         char where[LINE_SIZE + 16];
         snprintf(where, sizeof where, "after line \"%.*s\"", (int)strcspn(line, "\n"), line);
 
-        int code = handleCommand(line);
+        CommandCode code = handleCommand(line);
         if (code == CMD_NOT_COMMAND) {
             int out = 7;
-            code = tryUserMove(line, sideToMove, out);
-            if (code == -1 ? out > 0 || out < -1 : out <= 0) fuzzFail("%s: tryUserMove gave %d with out %d", where, code, out);
+            GameResult result = GAME_ON;
+            const bool played = tryUserMove(line, sideToMove, out, result);
+            if (played ? out <= 0 : out > 0 || out < -1)
+                fuzzFail("%s: tryUserMove gave %d with out %d", where, (int)played, out);
+            if (played && result != GAME_ON) code = CMD_GAME_ENDED;
         }
-        if (code > 0) {
+        if (code == CMD_GAME_ENDED) {
             engineSide = -1;
         } else if (code == CMD_QUIT) {
             break;
