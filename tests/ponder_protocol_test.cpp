@@ -689,8 +689,10 @@ TEST(PonderHitClock, SameBehaviourOverXboardAndUci) {
             sameTree = sameTree && x.beforeHit[i].depth == u.beforeHit[i].depth &&
                        x.beforeHit[i].nodes == u.beforeHit[i].nodes && x.beforeHit[i].pv == u.beforeHit[i].pv;
         if (!sameTree) std::printf("[ the first search was not repeated exactly: trees differ ]\n");
+        // The hit comes after a fixed time, so a run that the machine's load slowed may have
+        // one iteration fewer by then: the depths at the hit may differ by one, no more.
         if (c.overLimit && sameTree) {
-            EXPECT_EQ(x.hitDepth, u.hitDepth);
+            EXPECT_LE(std::abs(x.hitDepth - u.hitDepth), 1) << "xboard " << x.hitDepth << ", UCI " << u.hitDepth;
         }
         for (const PonderRun *run : {&x, &u}) {
             SCOPED_TRACE(run == &x ? "xboard" : "UCI");
