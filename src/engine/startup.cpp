@@ -62,7 +62,6 @@ void startEngine(int argc, char **argv) {
     // search prints and before each read of input (line buffering is full buffering on Windows).
     static char outputBuffer[1 << 16];
     setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    setvbuf(stdin, nullptr, _IONBF, 0);
     setvbuf(stderr, nullptr, _IONBF, 0);
     signal(SIGINT, SIG_IGN);
 #ifdef SIGPIPE
