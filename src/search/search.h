@@ -14,6 +14,9 @@ inline namespace KESTROVA_NAMESPACE {
 const int MATE_VALUE = 32000;
 const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
+// A history count never reaches the killer's score (nor a capture's, above it): the count that
+// would reach HISTORY_LIMIT halves every count of its table instead.
+const int HISTORY_LIMIT = KILLER_SCORE - 1;
 const int KILLER_SLOTS = 128;
 const int LAZY_MARGIN = 199;
 // One below every score a node can return: the best so far of a zero-window node before its
@@ -85,12 +88,20 @@ extern int searchMoveCount;
 // set stopSearch.
 extern void (*pollHook)();
 
+// The nodes, capture-search nodes and evaluations of the search so far, summed over its threads.
+struct SearchCounts {
+    uint64_t nodes, qNodes, evals;
+};
+SearchCounts searchCounts();
+
 // The static value of the thread's position for side: the evaluation and the material. Every
 // evaluation of the search comes through here.
 inline int staticValue(SearchThread &t, int side) {
     return evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
 }
 
+// Halves every history count of t.
+void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).
 void clearSearchTables();
 // After a game move, in every thread: the killers stay attached to the same depth below the new
