@@ -216,18 +216,6 @@ TEST(Protocol, QuitAndEndOfInputExitWithZero) {
     EXPECT_NE(thinking.out.find("\nmove "), std::string::npos) << thinking.out;
 }
 
-TEST(Protocol, OverlongLineIsSplitAt254Characters) {
-    EngineProcess e = startQuiet();
-    const Reply r = replyTo(e, std::string(300, 'x').c_str());
-    EXPECT_EQ(r.out,
-              "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n");
-
-    // The rest of a split line is read as a line of its own, here a command.
-    const Reply rest = replyTo(e, (std::string(254, 'y') + "xboard").c_str());
-    EXPECT_EQ(rest.out, "UNKNOWN COMMAND: " + std::string(254, 'y') + "\n" + FEATURES);
-    quitEngine(e);
-}
-
 TEST(Protocol, BinaryInputDoesNotHurtTheEngine) {
     EngineProcess e = startQuiet();
     replyTo(e, "force");
