@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "engine/clock.h"
 #include "engine/input.h"
+#include "engine/strength.h"
 #include "eval/eval.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -27,6 +28,7 @@ GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
 void newGame() {
     loadBook();
+    newStrengthGame();
     engineSide = BLACK;
     maxDepth = 32;
     resetSearchState();
@@ -125,6 +127,14 @@ ThinkResult think() {
     pendingLineAt = 0;
     srand((unsigned)(uint32_t)searchStart);
 
+    // A weakened level (not in analysis): its noise, its node budget from the second iteration
+    // on, and its end of the book.
+    const StrengthLevel level = analyzeMode || infiniteSearch ? StrengthLevel{0, 0, BOOK_PLIES} : strengthLevel();
+    evalNoise = level.noise;
+    evalNoiseSeed = gameSeed;
+    const uint64_t givenNodeLimit = nodeLimit;
+    if (bookActive && !analyzeMode && plyIndex() >= level.bookPlies) bookActive = 0;
+
     Move best = 0;
     uint64_t elapsed = 0;
     bool fromBook = false;
@@ -171,10 +181,14 @@ ThinkResult think() {
                 if (!analyzeMode && elapsed > softLimit / 2) break;
             }
             if (stopSearch) break;
+            if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) nodeLimit = level.nodes;
         }
         // A search stopped before its first iteration found a move plays the first legal move.
         best = iterDepth >= 1 ? pvMoves[0][0] : firstLegal;
     }
+
+    nodeLimit = givenNodeLimit;
+    evalNoise = 0;
 
     pondering = 0;
     if (ponderMove) {

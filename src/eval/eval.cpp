@@ -4,6 +4,8 @@
 inline namespace KESTROVA_NAMESPACE {
 
 int evalCount;
+int evalNoise;
+uint64_t evalNoiseSeed;
 
 extern constexpr KnightZoneHits knightZoneHits = knightZoneHitsTable();
 PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
@@ -43,6 +45,18 @@ __attribute__((always_inline)) static inline int evaluationTerms(EvalEntry &e) {
 // Out of line so that the probe's values do not stay live across it.
 static __attribute__((noinline)) int computeEvaluation(EvalEntry &e) { return evaluationTerms(e); }
 
+// The noise of a position: two uniform draws from its key and the seed, so that small errors are
+// common and large ones rare.
+static int noiseOf(uint64_t key) {
+    uint64_t z = key ^ evalNoiseSeed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const int range = 2 * evalNoise + 1;
+    const int a = (int)((uint32_t)z % (uint32_t)range), b = (int)((uint32_t)(z >> 32) % (uint32_t)range);
+    return (a + b) / 2 - evalNoise;
+}
+
 int evaluate(int side) {
     evalCount++;
     EvalEntry &e = evalCache[positionKey & ((1 << EVAL_CACHE_BITS) - 1)];
@@ -53,6 +67,7 @@ int evaluate(int side) {
         white = (int)(uint32_t)(e.kingsAndValue >> 32);
     else
         white = computeEvaluation(e);
+    if (evalNoise) white += noiseOf(positionKey);
     return side == WHITE ? white : -white;
 }
 

@@ -26,6 +26,11 @@ extern EvalEntry evalCache[1 << EVAL_CACHE_BITS];
 // Starts loading the cache entry of a position whose evaluation may follow soon.
 inline void prefetchEvaluation(uint64_t key) { __builtin_prefetch(&evalCache[key & ((1 << EVAL_CACHE_BITS) - 1)]); }
 
+// A weakened level's noise: when evalNoise is set, every evaluation is off by up to evalNoise
+// centipawns, the same for a position as long as evalNoiseSeed stays.
+extern int evalNoise;
+extern uint64_t evalNoiseSeed;
+
 int evaluate(int side);
 
 }  // namespace KESTROVA_NAMESPACE

@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/startup.h"
+#include "engine/strength.h"
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -116,6 +117,9 @@ static void printIdentity() {
     printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     puts("option name Clear Hash type button");
+    puts("option name UCI_LimitStrength type check default false");
+    printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
+    printf("option name Strength Seed type spin default 0 min 0 max %u\n", MAX_STRENGTH_SEED);
     puts("uciok");
 }
 
@@ -539,7 +543,27 @@ static void setOption(char **words, int count) {
     name[length] = 0;
     const char *value = valueAt + 1 < count ? words[valueAt + 1] : nullptr;
 
-    if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
+    if (strcasecmp(name, "UCI_LimitStrength") == 0) {
+        if (!value || (!isTrue(value) && !isFalse(value))) {
+            infoString("option %s takes the value true or false", name);
+            return;
+        }
+        limitStrength = isTrue(value);
+    } else if (strcasecmp(name, "UCI_Elo") == 0) {
+        long long v;
+        if (!readNumber(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
+            infoString("option UCI_Elo takes a number from %d to %d", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
+            return;
+        }
+        strengthElo = (int)v;
+    } else if (strcasecmp(name, "Strength Seed") == 0) {
+        long long v;
+        if (!readNumber(value, 0, MAX_STRENGTH_SEED, v)) {
+            infoString("option Strength Seed takes a number from 0 to %u", MAX_STRENGTH_SEED);
+            return;
+        }
+        setStrengthSeed((uint32_t)v);
+    } else if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
         if (!value || (!isTrue(value) && !isFalse(value))) {
             infoString("option %s takes the value true or false", name);
             return;
