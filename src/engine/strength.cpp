@@ -22,7 +22,9 @@ struct LevelRow {
     double noise;
 };
 const LevelRow LEVEL_ROWS[] = {
-    {800, 180, 135}, {1300, 1000, 105}, {1600, 8000, 70}, {1900, 100000, 25}, {FULL_STRENGTH_ELO, 2000000, 0},
+    {800, 200, 150},      {1000, 330, 125},     {1200, 500, 115},     {1300, 800, 105},
+    {1400, 2700, 82},     {1500, 5900, 68},     {1600, 13000, 54},    {1700, 29000, 42},
+    {1800, 84000, 27},    {1900, 275000, 13},   {2000, 1600000, 0},   {FULL_STRENGTH_ELO, 2500000, 0},
 };
 
 // Against a bare king every level searches at least this many nodes a move, without noise, so
