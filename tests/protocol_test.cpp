@@ -506,8 +506,8 @@ TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
 class SettingCommands : public ::testing::Test {
 protected:
     int saved[11];
-    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis, &maxDepth,
-                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &sideToMove};
+    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis,      &maxDepth,
+                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &gameBoard.sideToMove};
     void SetUp() override {
         for (int i = 0; i < 11; i++) saved[i] = *fields[i];
         resetNumbers();
@@ -619,7 +619,7 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
 }
 
 TEST_F(SettingCommands, SwitchesAndCodes) {
-    sideToMove = BLACK;
+    gameBoard.sideToMove = BLACK;
     engineSide = -1;
     EXPECT_EQ(run("go"), CMD_HANDLED);
     EXPECT_EQ(engineSide, BLACK);

@@ -169,10 +169,10 @@ TEST(Strength, OffOrAtFullStrengthTheSearchIsUnchanged) {
 // Is the side to move in fen after moves checkmated?
 bool checkmated(const std::string &fen, const std::vector<std::string> &moves) {
     if (!playMoves(fen, moves)) return false;
-    const int side = sideToMove;
-    const Bitboard checkers = checkersOf(kingSquare[side], side);
-    genMoves(checkers, side, 0);
-    return checkers && moveCount[0] == 0;
+    const int side = gameBoard.sideToMove;
+    MoveRow legal;
+    const int inCheck = genLegalMoves(gameBoard, side, legal);
+    return inCheck && legal.count == 0;
 }
 
 TEST(Strength, EveryLevelMatesTheBareKingWithinFiftyMoves) {

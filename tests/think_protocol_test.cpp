@@ -156,10 +156,11 @@ protected:
 
 // Is the coordinate text a legal move in this position?
 bool isLegal(const char *fen, const std::string &text) {
-    loadFen(fen);
-    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
-    for (int i = 0; i < moveCount[0]; i++) {
-        const Move m = moveList[0][i];
+    loadFen(gameBoard, fen);
+    MoveRow legal;
+    genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
+    for (int i = 0; i < legal.count; i++) {
+        const Move m = legal.moves[i];
         std::string s;
         s += (char)('a' + (moveFrom(m) & 7));
         s += (char)('1' + (moveFrom(m) >> 3));
@@ -474,16 +475,16 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     ASSERT_EQ(bookActive, 1);
     engineSide = WHITE;
     postMode = 1;
-    pvMoves[0][0] = 0x12345;  // left from an earlier think
+    mainThread.pvMoves[0][0] = 0x12345;  // left from an earlier think
     installXboardHooks();
     ThinkResult result = GAME_ENDED;
     const std::string out = capturedThink(result);
     EXPECT_EQ(result, MOVE_PLAYED);
     EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
     char text[6];
-    EXPECT_STREQ(moveText(pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
+    EXPECT_STREQ(moveText(mainThread.pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
     engineSide = -1;
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
 }
 
 // What think reports: a move that leaves the game going, one that ends it, a side without a legal
@@ -509,12 +510,12 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     }
     installXboardHooks();
     for (const Case &c : cases) {
-        loadFen(c.fen);
+        loadFen(gameBoard, c.fen);
         bookActive = 0;
         maxDepth = 3;
         postMode = 0;
         analyzeMode = c.analyze;
-        engineSide = sideToMove;
+        engineSide = gameBoard.sideToMove;
         ThinkResult result = PONDER_MISSED;
         const std::string out = capturedThink(result);
         EXPECT_EQ(result, c.result) << c.fen;
@@ -526,5 +527,5 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     engineSide = -1;
     maxDepth = savedDepth;
     bookActive = savedBook;
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
 }

@@ -52,7 +52,7 @@ StrengthLevel strengthLevel() {
     level.noise = (int)(lo.noise + t * (hi.noise - lo.noise) + 0.5);
     // From 4 plies of the book at the weakest level to all of it at full strength.
     level.bookPlies = 4 + (elo - MIN_STRENGTH_ELO) * (BOOK_PLIES - 4) / (FULL_STRENGTH_ELO - MIN_STRENGTH_ELO);
-    if (bitCount(sideMask[sideToMove ^ 1]) == 1) {
+    if (bitCount(gameBoard.sideMask[gameBoard.sideToMove ^ 1]) == 1) {
         if (level.nodes < BARE_KING_NODES) level.nodes = BARE_KING_NODES;
         level.noise = 0;
     }

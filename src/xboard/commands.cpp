@@ -90,8 +90,8 @@ static void setEngineOption(const char *text) {
 }
 
 bool takeBackMove() {
-    if (positionRefused || plyIndex() <= setupPly) return false;
-    retractMove();
+    if (positionRefused || plyIndex(gameBoard) <= gameBoard.setupPly) return false;
+    retractMove(gameBoard);
     return true;
 }
 
@@ -112,7 +112,7 @@ CommandCode handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "go", 2)) {
-        engineSide = sideToMove ^ (pondering ? 1 : 0);
+        engineSide = gameBoard.sideToMove ^ (pondering ? 1 : 0);
         return CMD_HANDLED;
     }
     if (startsWith(line, "setboard", 8)) {
@@ -127,7 +127,7 @@ CommandCode handleCommand(char *line) {
     }
     if (startsWith(line, "analyze", 7)) {
         maxDepth = 86;
-        engineSide = sideToMove;
+        engineSide = gameBoard.sideToMove;
         analyzeMode = 1;
         return CMD_HANDLED;
     }
