@@ -219,7 +219,7 @@ TEST_F(EvalTest, LeavesTheBoardUnchangedAndCountsCalls) {
     for (const char *fen : fens) {
         loadFen(gameBoard, fen);
         const BoardSnapshot before = takeSnapshot(gameBoard);
-        const int calls = evalState.evalCount;
+        const uint64_t calls = evalState.evalCount;
         const int first = evaluateGame(WHITE);
         evaluateGame(BLACK);
         EXPECT_EQ(evalState.evalCount, calls + 2) << fen;

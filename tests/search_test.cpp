@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
+#include <vector>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -12,6 +13,7 @@
 #include "game/gamemove.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
+#include "search/movepick.h"
 #include "search/search.h"
 #include "search/searchmove.h"
 #include "support/board_helpers.h"
@@ -281,11 +283,11 @@ TEST_F(CaptureSearchTest, LazyMarginSettlesByMaterial) {
     loadFen(pos, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // white a queen up: P = 950
     // P - 199 > beta: beta without an evaluation.
     EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 600, 750), 750);
-    EXPECT_EQ(t.eval.evalCount, 0);
+    EXPECT_EQ(t.eval.evalCount, 0u);
     // P - 199 == beta: evaluated; the stand pat reaches beta, so beta, and no moves are generated.
     t.moveCount[2] = 77;
     EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 600, 751), 751);
-    EXPECT_EQ(t.eval.evalCount, 1);
+    EXPECT_EQ(t.eval.evalCount, 1u);
     EXPECT_EQ(t.moveCount[2], 77);
     // alpha > P + 199 and no capture: the static value, below alpha, from one evaluation at the end.
     t.eval.evalCount = 0;
@@ -293,7 +295,7 @@ TEST_F(CaptureSearchTest, LazyMarginSettlesByMaterial) {
     t.eval.evalCount = 0;
     EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 1150, 1300), expected);
     EXPECT_LT(expected, 1150);
-    EXPECT_EQ(t.eval.evalCount, 1);
+    EXPECT_EQ(t.eval.evalCount, 1u);
     EXPECT_EQ(t.qNodeCount, 0u);
 }
 
@@ -540,6 +542,40 @@ TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
     for (uint64_t entry : {valueTable[valueKeyOf(pos.positionKey, pos.stateFlags, 0, WHITE) & valueIndexMask],
                            moveTable[fullKeyOf(pos, WHITE) & moveIndexMask]})
         EXPECT_EQ(entry, 0u);
+}
+
+// History counts near their limit: the count that reaches it halves the table, and the quiet
+// moves still come after every capture and the killer, in their history order.
+TEST_F(SearchNodeTest, HistoryNearItsLimitStaysBehindCapturesAndTheKiller) {
+    loadFen(pos, "4k3/8/8/1n1p4/4P3/2N5/8/R3K3 w - - 0 1");
+    MoveRow legal;
+    genLegalMoves(pos, WHITE, legal);
+    auto named = [&legal](const char *text) {
+        for (int i = 0; i < legal.count; i++)
+            if (moveName(legal.moves[i]) == text) return legal.moves[i];
+        return (Move)0;
+    };
+    const Move killer = named("a1b1"), high = named("e1f2"), next = named("a1a7"), low = named("e1d2");
+    ASSERT_TRUE(killer && high && next && low);
+    t.killerMove[1] = killer;
+    t.historyScore[high & 0xFFF] = HISTORY_LIMIT - 1;
+    t.historyScore[next & 0xFFF] = HISTORY_LIMIT - 2;
+    t.historyScore[low & 0xFFF] = 3;
+    // Raised past the killer's score and the captures', were there no limit.
+    for (int i = 0; i < 8; i++) raiseHistory(t, high);
+    EXPECT_EQ(t.historyScore[high & 0xFFF], HISTORY_LIMIT / 2 + 7);
+    EXPECT_EQ(t.historyScore[next & 0xFFF], (HISTORY_LIMIT - 2) / 2);
+    EXPECT_EQ(t.historyScore[low & 0xFFF], 1);
+    for (int h : t.historyScore) EXPECT_LT(h, KILLER_SCORE);
+
+    PickScores scores;
+    MovePicker picker;
+    startPick(t, picker, scores, 0, WHITE, 5, 1, 0, 0);
+    std::vector<std::string> order;
+    while (const Move m = nextMove(t, picker)) order.push_back(moveName(m));
+    ASSERT_EQ((int)order.size(), legal.count);
+    const std::vector<std::string> first = {"c3b5", "e4d5", "c3d5", "a1b1", "e1f2", "a1a7", "e1d2"};
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + first.size()), first);
 }
 
 TEST_F(SearchNodeTest, NullMoveReduction) {

@@ -19,7 +19,9 @@
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "support/board_helpers.h"
 #include "support/engine_driver.h"
+#include "uci/uci.h"
 #include "xboard/mainloop.h"
 
 namespace {
@@ -445,14 +447,14 @@ TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
 
 // ---- The driver called in this process ----
 
-// Runs think() with standard output caught in a file; returns what it printed.
-static std::string capturedThink(ThinkResult &result) {
+// Runs what with standard output caught in a file; returns what it printed.
+template <class What> static std::string captured(What what) {
     fflush(stdout);
     char path[] = "/tmp/kestrova-think-XXXXXX";
     const int fd = mkstemp(path);
     const int saved = dup(1);
     dup2(fd, 1);
-    result = think();
+    what();
     fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -463,6 +465,11 @@ static std::string capturedThink(ThinkResult &result) {
     close(fd);
     unlink(path);
     return text;
+}
+
+// Runs think() with standard output caught; returns what it printed.
+static std::string capturedThink(ThinkResult &result) {
+    return captured([&result] { result = think(); });
 }
 
 TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
@@ -528,4 +535,39 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     maxDepth = savedDepth;
     bookActive = savedBook;
     loadFen(gameBoard, START_FEN);
+}
+
+// Counts of hours of analysis: the thinking line, the kibitz line and UCI's info line print them
+// whole, past 32 bits.
+TEST(ThinkDriver, LinesPrintCountsPast32Bits) {
+    // UCI's line says how full the tables are.
+    if (hashTableBytes() == 0) {
+        ASSERT_TRUE(resizeHashTables(16));
+    }
+    loadFen(gameBoard, START_FEN);
+    SearchThread &t = mainThread;
+    t.iterDepth = 12;
+    t.selDepth = 20;
+    t.nodeCount = 5000000000ull;
+    t.qNodeCount = (1ull << 32) + 7;
+    t.eval.evalCount = 3000000000ull;
+    pvLines[0].score = 35;
+    pvLines[0].length = 1;
+    pvLines[0].moves[0] = legalMoveNamed("e2e4", WHITE);
+    ASSERT_NE(pvLines[0].moves[0], 0u);
+    postMode = 1;
+
+    installXboardHooks();
+    EXPECT_EQ(captured([] { reportIteration(0, 1000000); }), "12    35 100000 9294967303  e2e4 \n");
+    EXPECT_EQ(captured([] { reportMove(pvLines[0].moves[0], false, 35, 1000000); }),
+              "move e2e4\n\nkibitz W: 35 Nodes: 5000000000 QNodes: 4294967303 Evals: 3000000000 cs: 100000 "
+              "knps: 9294\n");
+    loadFen(gameBoard, START_FEN);
+
+    installUciHooks();
+    const std::string info = captured([] { reportIteration(0, 1000000); });
+    EXPECT_EQ(info.substr(0, info.find(" hashfull")),
+              "info depth 12 seldepth 20 multipv 1 score cp 35 nodes 9294967303 nps 9294967");
+    installXboardHooks();
+    resetSearchState();
 }

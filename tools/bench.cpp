@@ -142,8 +142,8 @@ int programMain(int argc, char **argv) {
         const uint64_t nodes = t.nodeCount + t.qNodeCount;
         total += nodes;
         char move[6];
-        fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10d  best %s\n", i + 1,
-                (unsigned long long)t.nodeCount, (unsigned long long)t.qNodeCount, t.eval.evalCount,
+        fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10llu  best %s\n", i + 1,
+                (unsigned long long)t.nodeCount, (unsigned long long)t.qNodeCount, (unsigned long long)t.eval.evalCount,
                 moveText(t.pvMoves[0][0], move));
         fflush(report);
     }

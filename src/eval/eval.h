@@ -34,7 +34,7 @@ struct EvalState {
     // The zeroed entries hold the pawnless structure, whose terms are 0.
     PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
     // The calls of evaluate; the thinking driver clears it before each search.
-    int evalCount;
+    uint64_t evalCount;
 };
 
 // Starts loading the cache entry of a position whose evaluation may follow soon.

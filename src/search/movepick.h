@@ -11,9 +11,12 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// A quiet move's beta cut-off: its history count goes up by one.
+// A quiet move's beta cut-off: its history count goes up by one, or every count of the table is
+// halved when that one would reach HISTORY_LIMIT (after some hours of analysis), so that quiet
+// moves stay behind the captures and the killer and keep their order among themselves.
 inline void raiseHistory(SearchThread &t, Move move) {
-    t.historyScore[move & 0xFFF]++;
+    int &h = t.historyScore[move & 0xFFF];
+    if (++h == HISTORY_LIMIT) halveHistory(t);
     t.historyStamp++;
 }
 

@@ -47,6 +47,15 @@ void resetSearchState() {
     t.selDepth = 0;
 }
 
+SearchCounts searchCounts() {
+    const SearchThread &t = mainThread;
+    return {t.nodeCount, t.qNodeCount, t.eval.evalCount};
+}
+
+void halveHistory(SearchThread &t) {
+    for (int &h : t.historyScore) h /= 2;
+}
+
 Move legalPvMove(const SearchThread &t, Board &pos, int side, int i) {
     MoveRow legal;
     genLegalMoves(pos, side, legal);

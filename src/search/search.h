@@ -14,6 +14,9 @@ inline namespace KESTROVA_NAMESPACE {
 const int MATE_VALUE = 32000;
 const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
+// A history count never reaches the killer's score (nor a capture's, above it): the count that
+// would reach HISTORY_LIMIT halves every count of its table instead.
+const int HISTORY_LIMIT = KILLER_SCORE - 1;
 const int KILLER_SLOTS = 128;
 const int LAZY_MARGIN = 199;
 // One below every score a node can return: the best so far of a zero-window node before its
@@ -85,6 +88,12 @@ extern int searchMoveCount;
 // set stopSearch.
 extern void (*pollHook)();
 
+// The nodes, capture-search nodes and evaluations of the search so far, summed over its threads.
+struct SearchCounts {
+    uint64_t nodes, qNodes, evals;
+};
+SearchCounts searchCounts();
+
 // A weakened level's noise (set by think for one search): when evalNoise is set, every static
 // value is off by up to evalNoise centipawns, the same for a position as long as evalNoiseSeed
 // stays. Two uniform draws from the position's key and the seed, so that small errors are common
@@ -108,6 +117,8 @@ inline int staticValue(SearchThread &t, int side) {
     return value;
 }
 
+// Halves every history count of t.
+void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).
 void clearSearchTables();
 // After a game move, in every thread: the killers stay attached to the same depth below the new

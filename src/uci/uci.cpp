@@ -129,7 +129,8 @@ static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
     const SearchThread &t = mainThread;
-    const uint64_t nodes = t.nodeCount + t.qNodeCount;
+    const SearchCounts counts = searchCounts();
+    const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
     char scoreText[24];
     if (mate) snprintf(scoreText, sizeof scoreText, "mate %d", mate);

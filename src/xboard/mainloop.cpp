@@ -28,9 +28,9 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     const PvLine &pv = pvLines[line];
     const int mate = movesToMate(pv.score);
     const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
-    const SearchThread &t = mainThread;
-    printf("%2d %5d %6d %9lu  ", t.iterDepth, score, (int)(elapsed / 10),
-           (unsigned long)(uint32_t)(t.nodeCount + t.qNodeCount));
+    const SearchCounts counts = searchCounts();
+    printf("%2d %5d %6llu %9llu  ", mainThread.iterDepth, score, (unsigned long long)(elapsed / 10),
+           (unsigned long long)(counts.nodes + counts.qNodes));
     char buf[6];
     // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
     if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
@@ -40,11 +40,10 @@ static void printThinkingLine(int line, uint64_t elapsed) {
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
-    const SearchThread &t = mainThread;
-    const uint32_t nodes = (uint32_t)(t.nodeCount + t.qNodeCount);
-    printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n", score,
-           (unsigned long)(uint32_t)t.nodeCount, (unsigned long)(uint32_t)t.qNodeCount, t.eval.evalCount,
-           (int)(elapsed / 10), (unsigned long)(nodes / (elapsed + 1)));
+    const SearchCounts counts = searchCounts();
+    printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %llu cs: %llu knps: %llu\n", score,
+           (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
+           (unsigned long long)(elapsed / 10), (unsigned long long)((counts.nodes + counts.qNodes) / (elapsed + 1)));
 }
 
 // The move line, the kibitz line with post, and the move played.
