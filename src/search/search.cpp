@@ -14,6 +14,16 @@ const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 std::atomic<int> stopSearch;
 int evalNoise;
 uint64_t evalNoiseSeed;
+
+// Two uniform draws from the key and the seed, so that small errors are common and large ones rare.
+__attribute__((noinline, cold)) int noiseOf(uint64_t key) {
+    uint64_t z = key ^ evalNoiseSeed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const uint32_t range = 2 * evalNoise + 1;
+    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
+}
 uint64_t nodeLimit;
 void (*pollHook)();
 Move searchMoves[MOVE_LIST_SIZE];

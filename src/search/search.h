@@ -96,24 +96,18 @@ SearchCounts searchCounts();
 
 // A weakened level's noise (set by think for one search): when evalNoise is set, every static
 // value is off by up to evalNoise centipawns, the same for a position as long as evalNoiseSeed
-// stays. Two uniform draws from the position's key and the seed, so that small errors are common
-// and large ones rare.
+// stays.
 extern int evalNoise;
 extern uint64_t evalNoiseSeed;
-inline int noiseOf(uint64_t key) {
-    uint64_t z = key ^ evalNoiseSeed;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    const uint32_t range = 2 * evalNoise + 1;
-    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
-}
+// The noise of a position with this key, for white; out of line, off the path of full strength.
+int noiseOf(uint64_t key);
 
 // The static value of the thread's position for side: the evaluation and the material, and the
 // noise of a weakened level. Every evaluation of the search comes through here.
 inline int staticValue(SearchThread &t, int side) {
-    int value = evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
-    if (evalNoise) value += side == WHITE ? noiseOf(t.pos.positionKey) : -noiseOf(t.pos.positionKey);
+    const int value = evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
+    if (__builtin_expect(evalNoise != 0, 0))
+        return value + (side == WHITE ? noiseOf(t.pos.positionKey) : -noiseOf(t.pos.positionKey));
     return value;
 }
 
