@@ -48,7 +48,7 @@ static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t 
 }
 
 static void readBookGame(const char *line, int g) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     int k = 0;
     size_t pos = 0, lineLength = strlen(line);
     char w1[WORD_SIZE], w2[WORD_SIZE], text[WORD_SIZE + 2];
@@ -113,12 +113,12 @@ void loadBook() {
         if (g < BOOK_GAMES) bookSide[g] = 2;
         fclose(file);
     }
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;
 }
 
 void pruneBook(Move move) {
-    const int p = plyIndex();
+    const int p = plyIndex(gameBoard);
     for (int g = 0; g < BOOK_GAMES; g++) {
         int s = bookSide[g];
         if (s > 1) continue;
@@ -129,7 +129,7 @@ void pruneBook(Move move) {
 }
 
 Move chooseBookMove() {
-    const int s = sideToMove, p = plyIndex();
+    const int s = gameBoard.sideToMove, p = plyIndex(gameBoard);
     if (bookCount[s] == 0 || p >= BOOK_PLIES) {
         bookActive = 0;
         return 0;
