@@ -116,7 +116,6 @@ TEST_F(SearchThreads, NodeLimitIsSharedAmongTheThreads) {
     EXPECT_GT(total, 10000u);
     for (int i = 0; i < searchThreadCount; i++) {
         const SearchThread &t = *searchThreads[i];
-        EXPECT_EQ(t.nodeLimit, 10000u);
         EXPECT_LE(t.nodeCount + t.qNodeCount, 10000u + 1000u) << "thread " << i;
     }
     EXPECT_EQ(stopSearch, 1);

@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "engine/clock.h"
 #include "engine/input.h"
+#include "engine/strength.h"
 #include "eval/eval.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -30,6 +31,7 @@ GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
 void newGame() {
     loadBook();
+    newStrengthGame();
     engineSide = BLACK;
     maxDepth = 32;
     resetSearchState();
@@ -198,6 +200,14 @@ ThinkResult think() {
     pendingLineAt = 0;
     srand((unsigned)(uint32_t)searchStart);
 
+    // A weakened level (not in analysis): its noise, its node budget from the second iteration
+    // on, and its end of the book.
+    const StrengthLevel level = analyzeMode || infiniteSearch ? StrengthLevel{0, 0, BOOK_PLIES} : strengthLevel();
+    evalNoise = level.noise;
+    evalNoiseSeed = gameSeed;
+    const uint64_t givenNodeLimit = nodeLimit;
+    if (bookActive && !analyzeMode && plyIndex(pos) >= level.bookPlies) bookActive = 0;
+
     Move best = 0;
     uint64_t elapsed = 0;
     bool fromBook = false;
@@ -246,11 +256,18 @@ ThinkResult think() {
                 if (!analyzeMode && elapsed > softLimit / 2) break;
             }
             if (searchStopped()) break;
+            if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
+                nodeLimit = level.nodes;
+                shareNodeLimit();
+            }
         }
         stopHelpers();
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }
+
+    nodeLimit = givenNodeLimit;
+    evalNoise = 0;
 
     pondering = 0;
     if (ponderMove) {

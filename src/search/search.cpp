@@ -13,7 +13,21 @@ inline namespace KESTROVA_NAMESPACE {
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
 std::atomic<int> stopSearch;
+int evalNoise;
+uint64_t evalNoiseSeed;
+
+// Two uniform draws from the key and the seed, so that small errors are common and large ones rare.
+__attribute__((noinline, cold)) int noiseOf(uint64_t key) {
+    uint64_t z = key ^ evalNoiseSeed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const uint32_t range = 2 * evalNoise + 1;
+    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
+}
 uint64_t nodeLimit;
+// Each thread's share of nodeLimit: read by every thread, changed by the main thread.
+static std::atomic<uint64_t> nodeLimitShare;
 void (*pollHook)();
 Move searchMoves[MOVE_LIST_SIZE];
 int searchMoveCount;
@@ -56,15 +70,18 @@ void ageSearchTables() {
     }
 }
 
+void shareNodeLimit() {
+    nodeLimitShare.store((nodeLimit + searchThreadCount - 1) / searchThreadCount, std::memory_order_relaxed);
+}
+
 void resetSearchState() {
     stopSearch = 0;
-    const uint64_t share = (nodeLimit + searchThreadCount - 1) / searchThreadCount;
+    shareNodeLimit();
     for (int i = 0; i < searchThreadCount; i++) {
         SearchThread &t = *searchThreads[i];
         t.nodeCount = 0;
         t.qNodeCount = 0;
         t.eval.evalCount = 0;
-        t.nodeLimit = share;
         publishCounts(t);
         t.iterDepth = 0;
         t.iterScore[0] = 0;
@@ -135,7 +152,8 @@ static __attribute__((noinline)) void checkCounts(SearchThread &t) {
 // The node count with its checks; true once the search is to stop.
 __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
     if ((++t.nodeCount & 0x3FF) == 0) checkCounts(t);
-    if (t.nodeLimit && t.nodeCount + t.qNodeCount >= t.nodeLimit) stopSearch = 1;
+    const uint64_t limit = nodeLimitShare.load(std::memory_order_relaxed);
+    if (limit && t.nodeCount + t.qNodeCount >= limit) stopSearch = 1;
     return searchStopped();
 }
 

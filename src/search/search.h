@@ -56,8 +56,6 @@ struct SearchThread {
     uint64_t historyStamp;
     uint64_t nodeCount;
     uint64_t qNodeCount;
-    // This thread's part of nodeLimit (0: none).
-    uint64_t nodeLimit;
     // The counts as the thread last published them, every 1024 nodes and at the end of its
     // search: what the main thread reads of the other threads' counts while they search.
     std::atomic<uint64_t> nodesPublished, qNodesPublished, evalsPublished;
@@ -97,8 +95,9 @@ void publishCounts(SearchThread &t);
 extern std::atomic<int> stopSearch;
 inline bool searchStopped() { return stopSearch.load(std::memory_order_relaxed); }
 // The limits of one search, set by the front end before it starts. The search stops once a
-// thread's nodeCount + qNodeCount reaches its part of nodeLimit (0: no limit), the limit shared
-// evenly among the threads by resetSearchState.
+// thread's nodeCount + qNodeCount reaches its share of nodeLimit (0: no limit): the limit is shared
+// evenly among the threads by shareNodeLimit, which resetSearchState calls (and think again when
+// it changes the limit during a think).
 extern uint64_t nodeLimit;
 // The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
 extern Move searchMoves[MOVE_LIST_SIZE];
@@ -113,12 +112,25 @@ struct SearchCounts {
 };
 SearchCounts searchCounts();
 
-// The static value of the thread's position for side: the evaluation and the material. Every
-// evaluation of the search comes through here.
+// A weakened level's noise (set by think for one search): when evalNoise is set, every static
+// value is off by up to evalNoise centipawns, the same for a position as long as evalNoiseSeed
+// stays.
+extern int evalNoise;
+extern uint64_t evalNoiseSeed;
+// The noise of a position with this key, for white; out of line, off the path of full strength.
+int noiseOf(uint64_t key);
+
+// The static value of the thread's position for side: the evaluation and the material, and the
+// noise of a weakened level. Every evaluation of the search comes through here.
 inline int staticValue(SearchThread &t, int side) {
-    return evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
+    const int value = evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
+    if (__builtin_expect(evalNoise != 0, 0))
+        return value + (side == WHITE ? noiseOf(t.pos.positionKey) : -noiseOf(t.pos.positionKey));
+    return value;
 }
 
+// Shares nodeLimit among the search threads.
+void shareNodeLimit();
 // Halves every history count of t.
 void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).

@@ -5,8 +5,10 @@
 #include "board/makemove.h"
 #include "engine/clock.h"
 #include "engine/startup.h"
+#include "engine/strength.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
@@ -57,16 +59,6 @@ static void readLevel(const char *text) {
     readSeconds(text, incrementMillis);
 }
 
-// The argument of a command without its line end.
-static void copyArgument(const char *text, char *out, size_t size) {
-    size_t n = 0;
-    while (text[n] && text[n] != '\r' && text[n] != '\n' && n + 1 < size) {
-        out[n] = text[n];
-        n++;
-    }
-    out[n] = 0;
-}
-
 // "memory N": both hash tables together in N MiB, at the largest power-of-two size that fits.
 static void setMemory(const char *text) {
     long long mib = 0;
@@ -83,6 +75,11 @@ static void setMemory(const char *text) {
 static void setEngineOption(const char *text) {
     int lines;
     if (sscanf(text, "MultiPV=%d", &lines) == 1) multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    int v;
+    if (sscanf(text, "UCI_LimitStrength=%d", &v) == 1) limitStrength = v != 0;
+    if (sscanf(text, "UCI_Elo=%d", &v) == 1) strengthElo = v < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : v > FULL_STRENGTH_ELO ? FULL_STRENGTH_ELO : v;
+    long long seed;
+    if (sscanf(text, "Strength Seed=%lld", &seed) == 1) setStrengthSeed(seed < 0 ? 0 : seed > MAX_STRENGTH_SEED ? MAX_STRENGTH_SEED : (uint32_t)seed);
 }
 
 bool takeBackMove() {
@@ -95,8 +92,9 @@ CommandCode handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
         printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
-               "option=\"MultiPV -spin 1 1 %d\" done=1\n",
-               ENGINE_NAME, MAX_MULTI_PV);
+               "option=\"MultiPV -spin 1 1 %d\" option=\"UCI_LimitStrength -check 0\" "
+               "option=\"UCI_Elo -spin %d %d %d\" option=\"Strength Seed -spin 0 0 %u\" done=1\n",
+               ENGINE_NAME, MAX_MULTI_PV, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, MAX_STRENGTH_SEED);
         return CMD_HANDLED;
     }
     if (startsWith(line, "quit", 4)) return CMD_QUIT;
@@ -114,9 +112,10 @@ CommandCode handleCommand(char *line) {
         const char *fen = argumentAt(line, 9);
         if (!setUpPosition(fen)) {
             // The refused FEN goes with the message: GUIs know their own probes by it.
-            const int length = (int)strcspn(fen, "\r\n");
+            char shown[ECHO_SIZE];
+            escapeText(fen, shown);
             closeOpenLine();
-            printf("tellusererror Illegal position%s%.*s\n", length ? ": " : "", length, fen);
+            printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
         }
         return CMD_HANDLED;
     }
@@ -176,10 +175,9 @@ CommandCode handleCommand(char *line) {
         startsWith(line, "bk", 2))
         return CMD_HANDLED;
     if (startsWith(line, "ping", 4)) {
-        char n[LINE_SIZE];
-        copyArgument(argumentAt(line, 5), n, sizeof n);
+        char n[ECHO_SIZE];
         closeOpenLine();
-        printf("pong %s\n", n);
+        printf("pong %s\n", escapeText(argumentAt(line, 5), n));
         return CMD_HANDLED;
     }
     if (startsWith(line, "cores", 5)) {
@@ -203,18 +201,19 @@ CommandCode handleCommand(char *line) {
     }
     if (startsWith(line, "hint", 4) || startsWith(line, "computer", 8) || startsWith(line, "protover", 8) ||
         startsWith(line, "accepted", 8) || startsWith(line, "random", 6) || startsWith(line, "rating", 6) ||
-        startsWith(line, "name", 4))
+        startsWith(line, "name", 4) || startsWith(line, "rejected", 8))
         return CMD_HANDLED;
     return CMD_NOT_COMMAND;
 }
 
 CommandCode readCommand(int side) {
-    char line[LINE_SIZE];
+    static char line[LINE_SIZE];
     if (pendingLine[0]) {
         strcpy(line, pendingLine);
     } else {
         pendingLineAt = 0;
-        fflush(stdout);
+        // Every reply is out before the engine waits.
+        flushOutput();
         // End of input ends the program as "quit" does.
         readLineOrQuit(line);
     }

@@ -42,7 +42,13 @@ void drain(EngineProcess &e, int ms);
 // timeout, after which the engine is killed).
 int closeAndWait(EngineProcess &e, int timeoutMs = 10000);
 // Waits for exit without closing input; returns the exit code or -1 on timeout (engine killed).
+// A program killed by a signal gives 128 + the signal's number.
 int waitExit(EngineProcess &e, int timeoutMs = 10000);
+// Sends text again and again, as fast as the engine takes it, while reading its output, until
+// the engine exits; returns the exit code as waitExit does.
+int floodUntilExit(EngineProcess &e, const std::string &text, int timeoutMs = 10000);
+// Closes the pipe of the engine's standard output, as a reader that has gone away.
+void closeEngineOutput(EngineProcess &e);
 // Lines of standard output.
 std::vector<std::string> outputLines(const EngineProcess &e);
 // The lines of a text, without their line ends.
