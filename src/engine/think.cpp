@@ -1,4 +1,5 @@
 #include "engine/think.h"
+#include <atomic>
 #include <cstdlib>
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -96,34 +97,26 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
-// The depth limit of the think the helpers search for.
-static int helperDepthLimit;
+// The iteration the main thread is searching, which the helpers follow.
+static std::atomic<int> mainIteration;
 
-// Helper k (from 0) skips the iterations d for which (d + phase) / size is odd: the first two
-// every other one, the next four two in four, the next six three in six, and so on, each at a
-// phase of its own, so that the helpers spread over the depths around the main thread's.
-static bool skipsIteration(int index, int depth) {
-    const int k = index - 1;
-    int size = 1;
-    while (size * (size + 1) <= k) size++;
-    const int phase = k - (size - 1) * size;
-    return (depth + phase) / size % 2 == 1;
-}
-
-// A helper's part of a think: iterative deepening of the same root on its own copy of the
-// position (which think gave it) until the main thread stops it. Its results reach the main
-// thread only through the hash tables.
+// A helper's part of a think: iterative deepening of the main thread's root on its own copy of
+// the position, until the main thread stops it. Half the helpers search the main thread's
+// iteration, the other half the one after it, and a helper whose iteration is done before the
+// main thread's goes one deeper; so that most of their value entries, which the table keeps by
+// depth, are those the main thread asks for next, and their moves order its search. Their results
+// reach the main thread only through the hash tables.
 static void helperThink(int index) {
     SearchThread &t = *searchThreads[index];
     const int side = t.pos.sideToMove;
     const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
-    for (int depth = 1; depth <= helperDepthLimit && !searchStopped(); depth++) {
-        t.iterScore[depth] = t.iterScore[depth - 1];
-        if (skipsIteration(index, depth)) continue;
+    for (int depth = 0; !searchStopped();) {
+        const int along = mainIteration.load(std::memory_order_relaxed) + (index & 1);
+        depth = along > depth ? along : depth + 1;
+        if (depth > MAX_PLY) break;
         t.iterDepth = depth;
         t.scoreDropped = 0;
-        const int score = search(t, {checkers, side, depth});
-        if (!searchStopped()) t.iterScore[depth] = score;
+        t.iterScore[depth] = search(t, {checkers, side, depth});
     }
     publishCounts(t);
 }
@@ -136,9 +129,8 @@ int applyThreads() {
 }
 
 // The helpers start on the main thread's root: its position and root moves.
-static void startHelpers(const SearchThread &main, int depthLimit) {
-    if (searchThreadCount == 1) return;
-    helperDepthLimit = depthLimit;
+static void startHelpers(const SearchThread &main) {
+    mainIteration.store(1, std::memory_order_relaxed);
     for (int i = 1; i < searchThreadCount; i++) {
         SearchThread &t = *searchThreads[i];
         t.pos = main.pos;
@@ -151,7 +143,6 @@ static void startHelpers(const SearchThread &main, int depthLimit) {
 // The main thread's search is over: the helpers stop at their next node. stopSearch is left as the
 // main thread's search left it.
 static void stopHelpers() {
-    if (searchThreadCount == 1) return;
     const int stopped = stopSearch;
     stopSearch = 1;
     waitWorkers();
@@ -206,6 +197,9 @@ ThinkResult think() {
     evalNoise = level.noise;
     evalNoiseSeed = gameSeed;
     const uint64_t givenNodeLimit = nodeLimit;
+    // A weakened level searches on one thread, whatever Threads says.
+    const int threads = level.nodes ? 1 : searchThreadCount;
+    shareNodeLimit(threads);
     if (bookActive && !analyzeMode && plyIndex(pos) >= level.bookPlies) bookActive = 0;
 
     Move best = 0;
@@ -225,8 +219,9 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        startHelpers(t, depthLimit);
+        if (threads > 1) startHelpers(t);
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
+            mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
             elapsed = nowMillis() - searchStart;
@@ -258,10 +253,10 @@ ThinkResult think() {
             if (searchStopped()) break;
             if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
                 nodeLimit = level.nodes;
-                shareNodeLimit();
+                shareNodeLimit(threads);
             }
         }
-        stopHelpers();
+        if (threads > 1) stopHelpers();
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }

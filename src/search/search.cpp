@@ -70,13 +70,13 @@ void ageSearchTables() {
     }
 }
 
-void shareNodeLimit() {
-    nodeLimitShare.store((nodeLimit + searchThreadCount - 1) / searchThreadCount, std::memory_order_relaxed);
+void shareNodeLimit(int threads) {
+    nodeLimitShare.store((nodeLimit + threads - 1) / threads, std::memory_order_relaxed);
 }
 
 void resetSearchState() {
     stopSearch = 0;
-    shareNodeLimit();
+    shareNodeLimit(searchThreadCount);
     for (int i = 0; i < searchThreadCount; i++) {
         SearchThread &t = *searchThreads[i];
         t.nodeCount = 0;

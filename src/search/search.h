@@ -129,8 +129,8 @@ inline int staticValue(SearchThread &t, int side) {
     return value;
 }
 
-// Shares nodeLimit among the search threads.
-void shareNodeLimit();
+// Shares nodeLimit among the threads that search.
+void shareNodeLimit(int threads);
 // Halves every history count of t.
 void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).
