@@ -75,7 +75,7 @@ void loadFen(Board &pos, const char *fen) {
             if (rank >= 0 && file < 8) {
                 pos.kindMask[kind] |= squareBit[square];
                 pos.sideMask[side] |= squareBit[square];
-                key ^= zobristTable[square | kind << 6 | side << 9];
+                key ^= zobristTable[pieceKeyIndex(square, kind, side)];
                 if (kind == KING) pos.kingSquare[side] = square;
                 else sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
             }
@@ -121,7 +121,7 @@ void loadFen(Board &pos, const char *fen) {
 
     int clock = f.clock;
     int fullMove = f.fullMove;
-    pos.plyCounter = clock * 1024 + (2 * fullMove - 2 + (pos.sideToMove == BLACK ? 1 : 0));
+    pos.plyCounter = clock << CLOCK_SHIFT | (2 * fullMove - 2 + (pos.sideToMove == BLACK ? 1 : 0));
     int idx = plyIndex(pos);
     pos.setupPly = idx;
     for (int i = 0; i < idx; i++) pos.repetitionKeys[i] = 0;

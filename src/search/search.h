@@ -51,7 +51,7 @@ struct SearchThread {
     Move pvMoves[64][64];
     int pvLength[64];
     Move killerMove[KILLER_SLOTS];
-    int historyScore[4096];
+    int historyScore[FROM_TO_COUNT];
     // Counts the raises of historyScore, so that a picker knows when its scores are stale.
     uint64_t historyStamp;
     uint64_t nodeCount;
