@@ -28,7 +28,7 @@ int positionOutcome;
 int uciQuit;
 uint64_t goNodeCap;
 
-static const int MAX_WORDS = UCI_LINE_SIZE / 2 + 1;
+static const int MAX_WORDS = LINE_SIZE / 2 + 1;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
 
@@ -38,8 +38,8 @@ static int ponderOption = 0;
 // The game on the board as the last "position" lines built it: the base ("startpos" or
 // "fen FIELDS") and the move words played on it, blank-separated. A line that repeats them and
 // adds moves plays only the new ones. Unset when the board holds something else.
-static char gameBase[UCI_LINE_SIZE];
-static char gameMoves[UCI_LINE_SIZE];
+static char gameBase[LINE_SIZE];
+static char gameMoves[LINE_SIZE];
 static size_t gameMovesLength;
 static int gameMoveCount;
 static bool gameKnown;
@@ -53,7 +53,7 @@ static bool bestDeferred;
 static char bestLine[40];
 
 // A command that arrived during a search, carried out once the search has unwound.
-static char pendingCommand[UCI_LINE_SIZE];
+static char pendingCommand[LINE_SIZE];
 static bool commandPending;
 
 // Set while game moves tell the GUI nothing: while the book loads, and for every move of a
@@ -87,7 +87,15 @@ __attribute__((format(printf, 1, 2))) static void infoString(const char *format,
     putchar('\n');
 }
 
-static void sayLineTooLong() { infoString("line longer than %d characters ignored", UCI_LINE_SIZE - 1); }
+static void sayAsInfoString(const char *text) { infoString("%s", text); }
+
+// The escaped form of a word or text from input, at most maxChars characters of it.
+struct Shown {
+    char text[ECHO_SIZE];
+};
+static const char *shown(const char *input, Shown &out, int maxChars = ECHO_MAX_CHARS) {
+    return escapeText(input, out.text, maxChars);
+}
 
 // Reads a decimal integer word (with an optional sign), clamped to [low, high].
 static bool readNumber(const char *word, long long low, long long high, long long &value) {
@@ -116,6 +124,7 @@ static void printIdentity() {
     puts("option name Ponder type check default false");
     printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
+    printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     puts("option name Clear Hash type button");
     puts("option name UCI_LimitStrength type check default false");
     printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
@@ -129,7 +138,7 @@ static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
     const SearchThread &t = mainThread;
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
     char scoreText[24];
@@ -142,7 +151,7 @@ static void printIteration(int line, uint64_t elapsed) {
     char buf[6];
     for (int j = 0; j < pv.length; j++) printf(" %s", moveText(pv.moves[j], buf));
     putchar('\n');
-    fflush(stdout);
+    flushOutput();
 }
 
 // The time of the last currmove line of this go (0: none yet).
@@ -161,7 +170,7 @@ static void pollWithCurrentMove() {
     closeOpenLine();
     printf("info depth %d currmove %s currmovenumber %d\n", t.iterDepth, moveText(t.currentRootMove, buf),
            t.rootMovesBegun < legal || legal <= 0 ? t.rootMovesBegun : legal);
-    fflush(stdout);
+    flushOutput();
 }
 
 static void sendBestMove() {
@@ -190,21 +199,19 @@ static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
 // Input during a search: one line read and handled; nothing more is read once the search is
 // told to end.
 static void inputDuringSearch() {
-    static char line[UCI_LINE_SIZE];
+    static char line[LINE_SIZE];
     if (commandPending || uciQuit) {
         stopSearch = 1;
         return;
     }
-    const int n = readWholeLine(line, UCI_LINE_SIZE);
-    if (n == -1) {
+    const int n = readLine(line, false);
+    if (n == LINE_END_OF_INPUT) {
         uciQuit = 1;
         stopSearch = 1;
-    } else if (n == -2) {
-        sayLineTooLong();
-    } else {
+    } else if (n >= 0) {
         uciSearchLine(line);
     }
-    fflush(stdout);
+    flushOutput();
 }
 
 void installUciHooks() {
@@ -212,6 +219,7 @@ void installUciHooks() {
     reportIteration = printIteration;
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
+    sayError = sayAsInfoString;
     pollHook = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
@@ -266,7 +274,8 @@ void uciSearchLine(char *line) {
         stopSearch = 1;
         goWaits = false;
     } else {
-        infoString("unknown command %s", word);
+        Shown w;
+        infoString("unknown command %s", shown(word, w));
     }
 }
 
@@ -302,7 +311,7 @@ static bool extendsGame(char **words, int first, int count, const char *base) {
 // "position startpos|fen FIELDS [moves M1 M2 ...]". A refused FEN leaves the previous position;
 // an illegal move ends the list there, keeping the moves before it.
 static void setPosition(char **words, int count) {
-    static char base[UCI_LINE_SIZE];
+    static char base[LINE_SIZE];
     positionOutcome = POSITION_KEPT;
     int i = 0;
     if (count > 0 && strcmp(words[0], "startpos") == 0) {
@@ -328,8 +337,9 @@ static void setPosition(char **words, int count) {
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
-        infoString("position: \"%.40s\" where moves or the end of the line belongs: the previous position stands",
-                   words[i]);
+        Shown w;
+        infoString("position: \"%s\" where moves or the end of the line belongs: the previous position stands",
+                   shown(words[i], w, 40));
         return;
     }
     const int first = i < count ? i + 1 : count;
@@ -345,8 +355,9 @@ static void setPosition(char **words, int count) {
         } else if (!setUpPosition(base + 4)) {
             // The board still holds the previous position, which stands.
             positionRefused = 0;
-            infoString("illegal position, FEN refused: %.100s (the previous position stands, its moves are not played)",
-                       base + 4);
+            Shown fen;
+            infoString("illegal position, FEN refused: %s (the previous position stands, its moves are not played)",
+                       shown(base + 4, fen, 100));
             return;
         }
         strcpy(gameBase, base);
@@ -366,8 +377,9 @@ static void setPosition(char **words, int count) {
             m = parseMoveText(text, gameBoard.sideToMove, 0);
         }
         if (m <= 0) {
-            infoString("illegal move %.20s (move %d of the list): the position after the %d moves before it stands",
-                       words[k], k - first + 1, k - first);
+            Shown w;
+            infoString("illegal move %s (move %d of the list): the position after the %d moves before it stands",
+                       shown(words[k], w, 20), k - first + 1, k - first);
             positionOutcome = POSITION_PART;
             break;
         }
@@ -433,7 +445,8 @@ static void startGo(char **words, int count) {
                     m = parseMoveText(text, side, 0);
                 }
                 if (m <= 0) {
-                    infoString("searchmoves: %.20s is not a legal move here, left out", words[k + 1]);
+                    Shown w;
+                    infoString("searchmoves: %s is not a legal move here, left out", shown(words[k + 1], w, 20));
                     continue;
                 }
                 bool known = false;
@@ -443,7 +456,8 @@ static void startGo(char **words, int count) {
             continue;
         }
         if (word == GO_NONE) {
-            infoString("go: %.20s is not a go parameter, ignored", w);
+            Shown text;
+            infoString("go: %s is not a go parameter, ignored", shown(w, text, 20));
             continue;
         }
         // A word with a number: the side to move's time and increment count, the other side's
@@ -503,6 +517,8 @@ static void startGo(char **words, int count) {
     goPonder = ponder;
     currmoveSaidAt = 0;
     goWaits = infinite || ponder;
+    // What the go said about its words is out before the search.
+    flushOutput();
 
     MoveRow legal;
     genLegalMoves(gameBoard, side, legal);
@@ -572,7 +588,8 @@ static void setOption(char **words, int count) {
         setStrengthSeed((uint32_t)v);
     } else if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
         if (!value || (!isTrue(value) && !isFalse(value))) {
-            infoString("option %s takes the value true or false", name);
+            Shown text;
+            infoString("option %s takes the value true or false", shown(name, text));
             return;
         }
         if (strcasecmp(name, "Ponder") == 0) {
@@ -601,11 +618,22 @@ static void setOption(char **words, int count) {
             printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
                    hashTableBytes() / 1048576.0);
         }
+    } else if (strcasecmp(name, "Threads") == 0) {
+        long long v;
+        if (!readNumber(value, 1, MAX_SEARCH_THREADS, v)) {
+            infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
+            return;
+        }
+        threadsWanted = (int)v;
+        const int made = applyThreads();
+        if (made < threadsWanted) infoString("Threads %lld: only %d threads can be had", v, made);
+        threadsWanted = made;
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();
         clearSearchTables();
     } else {
-        infoString("unknown option %.60s", name);
+        Shown text;
+        infoString("unknown option %s", shown(name, text, 60));
     }
 }
 
@@ -635,26 +663,24 @@ void uciCommand(char *line) {
                strcmp(command, "register") == 0) {
         // Nothing waits for them here.
     } else {
-        infoString("unknown command %.40s", command);
+        Shown text;
+        infoString("unknown command %s", shown(command, text, 40));
     }
 }
 
 int uciMain() {
     installUciHooks();
     printIdentity();
-    static char line[UCI_LINE_SIZE];
+    if (startupNote[0]) sayError(startupNote);
+    static char line[LINE_SIZE];
     while (!uciQuit) {
+        // The replies to the last line are out before the engine waits.
+        flushOutput();
         if (commandPending) {
             strcpy(line, pendingCommand);
             commandPending = false;
-        } else {
-            fflush(stdout);
-            const int n = readWholeLine(line, UCI_LINE_SIZE);
-            if (n == -1) break;
-            if (n == -2) {
-                sayLineTooLong();
-                continue;
-            }
+        } else if (readLine(line, true) == LINE_END_OF_INPUT) {
+            break;
         }
         uciCommand(line);
     }

@@ -7,10 +7,6 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Longest input line read whole (a "position" line with some thousand moves); longer lines are
-// refused with an info string.
-const int UCI_LINE_SIZE = 1 << 16;
-
 // What the last "position" line did.
 enum PositionOutcome {
     POSITION_SET = 0,  // the base position and every move
