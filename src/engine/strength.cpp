@@ -43,7 +43,7 @@ uint64_t mixSeed(uint64_t z) {
 }  // namespace
 
 StrengthLevel strengthLevel() {
-    if (!limitStrength || strengthElo >= FULL_STRENGTH_ELO) return {0, 0, BOOK_PLIES};
+    if (!strengthLimited()) return {0, 0, BOOK_PLIES};
     const int elo = strengthElo < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : strengthElo;
     int row = 0;
     while (LEVEL_ROWS[row + 1].elo <= elo) row++;
