@@ -121,12 +121,15 @@ static void helperThink(int index) {
     publishCounts(t);
 }
 
-int applyThreads() {
-    if (threadsWanted == searchThreadCount) return searchThreadCount;
-    int count = resizeSearchThreads(threadsWanted);
+// Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
+static int makeThreads(int wanted) {
+    if (wanted == searchThreadCount) return searchThreadCount;
+    int count = resizeSearchThreads(wanted);
     count = 1 + setWorkerCount(count - 1, helperThink);
     return resizeSearchThreads(count);
 }
+
+int applyThreads() { return makeThreads(threadsWanted); }
 
 // The helpers start on the main thread's root: its position and root moves.
 static void startHelpers(const SearchThread &main) {
@@ -150,7 +153,8 @@ static void stopHelpers() {
 }
 
 ThinkResult think() {
-    applyThreads();
+    // A strength level plays at one thread, whatever Threads says (analysis stays at full strength).
+    makeThreads(strengthLimited() && !analyzeMode && !infiniteSearch ? 1 : threadsWanted);
     // The search works on its thread's copy of the game's position.
     SearchThread &t = mainThread;
     Board &pos = t.pos;
