@@ -6,7 +6,6 @@
 #include <thread>
 #include "board/position.h"
 #include "engine/clock.h"
-#include "engine/strength.h"
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -145,15 +144,3 @@ TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
     resetSearchState();
 }
 
-// A weakened level searches its node budget on one thread, whatever the threads.
-TEST_F(SearchThreads, AStrengthLevelSearchesOnOneThread) {
-    limitStrength = 1;
-    strengthElo = 1400;
-    const Outcome o = thinkAt(4, MIDDLEGAME, MAX_PLY);
-    limitStrength = 0;
-    strengthElo = FULL_STRENGTH_ELO;
-    EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
-    for (int i = 1; i < searchThreadCount; i++) EXPECT_EQ(searchThreads[i]->nodeCount, 0u) << "thread " << i;
-    EXPECT_EQ(o.counts.nodes + o.counts.qNodes, o.mainNodes);
-    resetSearchState();
-}

@@ -201,9 +201,6 @@ ThinkResult think() {
     evalNoise = level.noise;
     evalNoiseSeed = gameSeed;
     const uint64_t givenNodeLimit = nodeLimit;
-    // A weakened level searches on one thread, whatever Threads says.
-    const int threads = level.nodes ? 1 : searchThreadCount;
-    shareNodeLimit(threads);
     if (bookActive && !analyzeMode && plyIndex(pos) >= level.bookPlies) bookActive = 0;
 
     Move best = 0;
@@ -223,7 +220,7 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        if (threads > 1) startHelpers(t);
+        if (searchThreadCount > 1) startHelpers(t);
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
@@ -257,10 +254,10 @@ ThinkResult think() {
             if (searchStopped()) break;
             if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
                 nodeLimit = level.nodes;
-                shareNodeLimit(threads);
+                shareNodeLimit(searchThreadCount);
             }
         }
-        if (threads > 1) stopHelpers();
+        if (searchThreadCount > 1) stopHelpers();
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }
