@@ -2,6 +2,7 @@
 // xboard mode, options, positions, the go parameters, input during a search and the bestmove
 // rules of infinite and ponder searches. Moves the engine names are checked on the library's board.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -628,6 +629,28 @@ TEST(UciProtocol, CommandDuringASearchEndsItAndRunsAfterward) {
     EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
     exchange(e, "go depth 2", "bestmove d1d8\n");
     EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// A stop reaches the helpers at their next node: four threads answer it about as fast as one
+// (the slowest of three stops each, measured in the same run, so that load slows both alike).
+TEST(UciProtocol, StopAtFourThreadsIsAnsweredAsFastAsAtOne) {
+    long long slowest[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, k ? "setoption name Threads value 4" : "setoption name Threads value 1");
+        for (int i = 0; i < 3; i++) {
+            sendLine(e, std::string("position fen ") + MIDDLEGAME);
+            exchange(e, "go infinite", "info depth 7 ");
+            drain(e, 100);
+            const long long sent = nowMs();
+            exchange(e, "stop", "bestmove", 5000);
+            const long long took = nowMs() - sent;
+            slowest[k] = std::max(slowest[k], took);
+            EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
+        }
+        EXPECT_EQ(closeAndWait(e), 0);
+    }
+    EXPECT_LT(slowest[1], slowest[0] + 150) << "one thread " << slowest[0] << " ms, four " << slowest[1] << " ms";
 }
 
 TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
