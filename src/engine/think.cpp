@@ -116,9 +116,36 @@ static void helperThink(int index) {
         if (depth > MAX_PLY) break;
         t.iterDepth = depth;
         t.scoreDropped = 0;
-        t.iterScore[depth] = search(t, {checkers, side, depth});
+        const int score = search(t, {checkers, side, depth});
+        t.iterScore[depth] = score;
+        if (searchStopped() || t.pvLength[0] == 0) break;
+        t.finishedDepth = depth;
+        t.finishedScore = score;
+        t.finishedLength = t.pvLength[0];
+        for (int j = 0; j < t.pvLength[0]; j++) t.finishedPv[j] = t.pvMoves[0][j];
     }
     publishCounts(t);
+}
+
+// After the helpers have stopped: a helper that finished an iteration deeper than the main
+// thread's last (within the depth limit) gives the move and the line, which is reported as an
+// iteration of its own. Returns whether one did.
+static bool takeDeeperHelper(SearchThread &main, int depthLimit) {
+    const SearchThread *deepest = nullptr;
+    for (int i = 1; i < searchThreadCount; i++) {
+        const SearchThread &h = *searchThreads[i];
+        if (h.finishedDepth > main.iterDepth && h.finishedDepth <= depthLimit &&
+            (!deepest || h.finishedDepth > deepest->finishedDepth))
+            deepest = &h;
+    }
+    if (!deepest) return false;
+    main.iterDepth = deepest->finishedDepth;
+    main.iterScore[main.iterDepth] = deepest->finishedScore;
+    main.pvLength[0] = deepest->finishedLength;
+    for (int j = 0; j < deepest->finishedLength; j++) main.pvMoves[0][j] = deepest->finishedPv[j];
+    keepLine(main, 0, deepest->finishedScore);
+    pvLineCount = 1;
+    return true;
 }
 
 // Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
@@ -257,7 +284,14 @@ ThinkResult think() {
                 shareNodeLimit(searchThreadCount);
             }
         }
-        if (searchThreadCount > 1) stopHelpers();
+        if (searchThreadCount > 1) {
+            stopHelpers();
+            // With one line, and not in xboard's analysis, which ends without a move.
+            if (wantedLines == 1 && !analyzeMode && takeDeeperHelper(t, depthLimit)) {
+                reportedCounts = searchCounts();
+                if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
+            }
+        }
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }

@@ -86,6 +86,7 @@ void resetSearchState() {
         t.iterDepth = 0;
         t.iterScore[0] = 0;
         t.scoreDropped = 0;
+        t.finishedDepth = 0;
         t.selDepth = 0;
     }
 }

@@ -66,6 +66,11 @@ struct SearchThread {
     int iterDepth;
     int iterScore[64];
     int scoreDropped;
+    // A helper's last finished iteration: its depth (0: none yet), score and principal variation.
+    int finishedDepth;
+    int finishedScore;
+    int finishedLength;
+    Move finishedPv[64];
     // The root moves this root search may choose from, in any order (rootMoveCount 0: every
     // legal move).
     Move rootMoves[MOVE_LIST_SIZE];
