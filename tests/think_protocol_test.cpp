@@ -341,8 +341,8 @@ TEST_F(ThinkProtocol, PingIsAnsweredAfterWhatCameBefore) {
     sync();
 }
 
-// memory N sizes the hash tables: other sizes think with other node counts; memory that cannot
-// be had is refused with tellusererror and the tables stay.
+// memory N sizes the hash tables: other sizes think with other node counts; a size over what the
+// machine holds is clamped to it.
 TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
     const char *fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
     // The last iteration's nodes of a fresh engine after the given lines.
@@ -361,9 +361,15 @@ TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
     const unsigned long small = lastNodes({"memory 1"});
     EXPECT_NE(small, plain);
     EXPECT_NE(lastNodes({"memory 1024"}), plain);
-    EXPECT_EQ(lastNodes({"memory 1", "memory 1000000"}), small);
-    sendLine(engine, "memory 1000000");
-    EXPECT_EQ(sync(), "tellusererror memory 1000000: so much memory cannot be had, the hash tables keep their 0.75 MiB\n");
+    // Over half of the machine's memory: that half, said so.
+    restart();
+    sendLine(engine, "memory 1048576");
+    const std::string told = sync();
+    const std::string start = "telluser memory 1048576: over half of this machine's memory (";
+    const size_t at = told.find(start);
+    ASSERT_NE(at, std::string::npos) << told;
+    const std::string most = told.substr(at + start.size(), told.find(' ', at + start.size()) - at - start.size());
+    EXPECT_EQ(lastNodes({"memory 1", "memory 1048576"}), lastNodes({"memory " + most}));
 }
 
 TEST_F(ThinkProtocol, PositionWithoutMovesAnnouncesTheResultAndPlaysNothing) {

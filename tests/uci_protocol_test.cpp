@@ -204,22 +204,33 @@ TEST(UciProtocol, SearchMatchesXboardIterationForIteration) {
 
 // --- Start, options ----------------------------------------------------------------------------
 
+// The maximum of the Hash option in the uci reply (empty when there is none).
+std::string hashMaximumIn(const std::string &hello) {
+    const std::string start = "option name Hash type spin default 48 min 1 max ";
+    const size_t at = hello.find(start);
+    if (at == std::string::npos) return "";
+    const size_t from = at + start.size();
+    return hello.substr(from, hello.find('\n', from) - from);
+}
+
 TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     EngineProcess e = startEngine(emptyWorkDir());
     const std::string hello = exchange(e, "uci", "uciok\n");
+    // Hash offers what the machine can hold.
+    const std::string maxHash = hashMaximumIn(hello);
     EXPECT_NE(hello.find("\nid name Kestrova 5.3.1 QX\nid author the Kestrova developers\n"
                          "option name OwnBook type check default true\n"
                          "option name Ponder type check default false\n"
-                         "option name Hash type spin default 48 min 1 max 1048576\n"
+                         "option name Hash type spin default 48 min 1 max " + maxHash + "\n"
                          "option name MultiPV type spin default 1 min 1 max 64\n"
                          "option name Clear Hash type button\nuciok\n"),
               std::string::npos)
         << hello;
 
     struct {
-        const char *line, *reply;
+        std::string line, reply;
     } bad[] = {
-        {"setoption name Hash value big", "info string option Hash takes a number from 1 to 1048576\n"},
+        {"setoption name Hash value big", "info string option Hash takes a number from 1 to " + maxHash + "\n"},
         {"setoption name MultiPV", "info string option MultiPV takes a number from 1 to 64\n"},
         {"setoption name Threads value 4", "info string unknown option Threads\n"},
         {"setoption name", "info string setoption needs"},
@@ -332,9 +343,8 @@ TEST(UciProtocol, MultiPvOneSearchesAsBefore) {
 }
 
 // Hash sets the size of both tables: 48 MiB is the table of the engine without the option; other
-// sizes search the same position with other node counts; a size that cannot be allocated is
-// refused with an info string and the tables in use stay.
-TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
+// sizes search the same position with other node counts; sizes out of range are clamped to it.
+TEST(UciProtocol, HashSizesTheTablesWithinWhatTheMachineHolds) {
     const std::vector<Iteration> plain = searchWith({}, MIDDLEGAME, "go depth 8");
     ASSERT_EQ(plain.size(), 8u);
     std::vector<unsigned long long> nodes;
@@ -351,15 +361,25 @@ TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
     // A size out of range is clamped to it.
     EXPECT_EQ(searchWith({"setoption name Hash value 0"}, MIDDLEGAME, "go depth 8").back().nodes, nodes[0]);
 
-    const std::vector<Iteration> sixteen = searchWith({"setoption name Hash value 16"}, MIDDLEGAME, "go depth 8");
-    std::string replies;
-    const std::vector<Iteration> refused =
-        searchWith({"setoption name Hash value 16", "setoption name Hash value 1000000"}, MIDDLEGAME, "go depth 8",
-                   &replies);
-    EXPECT_NE(replies.find("info string Hash 1000000: so much memory cannot be had, the hash tables keep their 12 MiB\n"),
-              std::string::npos)
-        << replies;
-    EXPECT_EQ(refused, sixteen);
+    // Over the maximum (half of the machine's memory, no more than 1048576): the maximum, said so, and
+    // readyok at once, though no table is written yet.
+    EngineProcess m = startUci(emptyWorkDir());
+    const std::string maxHash = hashMaximumIn(m.out);
+    EXPECT_EQ(closeAndWait(m), 0);
+    const long long most = std::stoll(maxHash);
+    ASSERT_GE(most, 48);
+    ASSERT_LE(most, 1048576);
+    if (most < 1048576) {
+        std::string replies;
+        const std::vector<Iteration> over =
+            searchWith({"setoption name Hash value 16", "setoption name Hash value 99999999999999999999"}, MIDDLEGAME,
+                       "go depth 8", &replies);
+        EXPECT_NE(replies.find("info string Hash 1048576: over half of this machine's memory (" + maxHash +
+                               " MiB), the hash tables take "),
+                  std::string::npos)
+            << replies;
+        EXPECT_EQ(over, searchWith({"setoption name Hash value " + maxHash}, MIDDLEGAME, "go depth 8"));
+    }
 
     // hashfull: per mille of the value table in use, more of a small table.
     EngineProcess e = startUci(emptyWorkDir());

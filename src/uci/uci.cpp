@@ -113,7 +113,8 @@ static void printIdentity() {
     printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
     puts("option name OwnBook type check default true");
     puts("option name Ponder type check default false");
-    printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
+    printf("option name Hash type spin default %d min 1 max %llu\n", DEFAULT_HASH_MIB,
+           (unsigned long long)hashMibCeiling());
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     puts("option name Clear Hash type button");
     puts("uciok");
@@ -557,18 +558,24 @@ static void setOption(char **words, int count) {
         }
     } else if (strcasecmp(name, "Hash") == 0 || strcasecmp(name, "MultiPV") == 0) {
         const bool hash = strcasecmp(name, "Hash") == 0;
-        const long long high = hash ? MAX_HASH_MIB : MAX_MULTI_PV;
+        const long long high = hash ? (long long)hashMibCeiling() : MAX_MULTI_PV;
         long long v;
-        if (!readNumber(value, 1, high, v)) {
-            infoString("option %s takes a number from 1 to %d", hash ? "Hash" : "MultiPV", (int)high);
+        // A Hash over the machine's ceiling is read as it is, to be told.
+        if (!readNumber(value, 1, hash ? MAX_HASH_MIB : high, v)) {
+            infoString("option %s takes a number from 1 to %lld", hash ? "Hash" : "MultiPV", high);
             return;
         }
         if (!hash) {
             multiPv = (int)v;
-        } else if (!resizeHashTables((uint64_t)v)) {
-            closeOpenLine();
-            printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
-                   hashTableBytes() / 1048576.0);
+            return;
+        }
+        const long long wanted = v < high ? v : high;
+        if (!resizeHashTables((uint64_t)wanted)) {
+            infoString("Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB", wanted,
+                       hashTableBytes() / 1048576.0);
+        } else if (v > high) {
+            infoString("Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB", v, high,
+                       hashTableBytes() / 1048576.0);
         }
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();

@@ -65,15 +65,20 @@ static void copyArgument(const char *text, char *out, size_t size) {
     out[n] = 0;
 }
 
-// "memory N": both hash tables together in N MiB, at the largest power-of-two size that fits.
+// "memory N": both hash tables together in N MiB, at the largest power-of-two size that fits, and
+// at most what this machine can hold.
 static void setMemory(const char *text) {
     long long mib = 0;
     if (sscanf(text, "%lld", &mib) != 1 || mib < 1) return;
-    if (mib > MAX_HASH_MIB) mib = MAX_HASH_MIB;
-    if (!resizeHashTables((uint64_t)mib)) {
+    const long long ceiling = (long long)hashMibCeiling();
+    if (!resizeHashTables((uint64_t)(mib < ceiling ? mib : ceiling))) {
         closeOpenLine();
         printf("tellusererror memory %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", mib,
                hashTableBytes() / 1048576.0);
+    } else if (mib > ceiling) {
+        closeOpenLine();
+        printf("telluser memory %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB\n", mib,
+               ceiling, hashTableBytes() / 1048576.0);
     }
 }
 
