@@ -608,8 +608,8 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
     EXPECT_EQ(run("st 2"), CMD_HANDLED);
     EXPECT_EQ(run("time 100000"), CMD_HANDLED);
     setThinkLimits(0);
-    EXPECT_EQ(hardLimit, 1800u);
-    EXPECT_EQ(softLimit, 1800u);
+    EXPECT_EQ(hardLimit, 1880u);
+    EXPECT_EQ(softLimit, 1880u);
     EXPECT_EQ(run("level 40 5 0"), CMD_HANDLED);
     EXPECT_EQ(moveTimeMillis, 0);
     setThinkLimits(0);

@@ -504,15 +504,16 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     for (auto &it : infoLines(out)) EXPECT_LE(it.nodes, 32000u) << it;
     EXPECT_TRUE(legalIn(MIDDLEGAME, {}, bestMoveIn(out)));
 
-    // movetime: the search ends by the time, not at once, and not past it.
+    // movetime: the search uses the time to its end, less the reserve of 100 ms and a hundredth
+    // (no iteration rule ends it early; a loaded machine can only make it later), and not past it.
     sendLine(e, "ucinewgame");
     sendLine(e, std::string("position fen ") + MIDDLEGAME);
     const long long sent = nowMs();
-    out = exchange(e, "go movetime 600", "bestmove");
+    out = exchange(e, "go movetime 1000", "bestmove");
     const long long took = nowMs() - sent;
-    EXPECT_GE(took, 200);
-    EXPECT_LT(took, 2000);
-    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 600) << it;
+    EXPECT_GE(took, 890);
+    EXPECT_LT(took, 3000);
+    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 1000) << it;
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

@@ -168,7 +168,9 @@ ThinkResult think() {
             }
             if (!pondering && !infiniteSearch) {
                 if (iterScore[iterDepth] >= mateIn(iterDepth)) break;
-                if (!analyzeMode && elapsed > softLimit / 2) break;
+                // Past half its budget another iteration would rarely end in time; a fixed
+                // time per move is searched to its end.
+                if (!analyzeMode && !moveTimeMillis && elapsed > softLimit / 2) break;
             }
             if (stopSearch) break;
         }
