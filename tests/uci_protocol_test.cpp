@@ -517,6 +517,31 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
+// A search stopped inside an iteration, before it finished a root move, plays the line of the
+// iteration before, and names that line's reply as its ponder move (the node limit stops it at
+// the same node every run).
+TEST(UciProtocol, BestmoveStoppedInsideAnIterationKeepsItsPonderMove) {
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE("MultiPV " + std::to_string(lines));
+        const std::string multiPv = "setoption name MultiPV value " + std::to_string(lines);
+        const std::vector<Iteration> full = searchWith({multiPv}, MIDDLEGAME, "go depth 8");
+        ASSERT_EQ(full.size(), 8u * lines);
+        const Iteration &seventh = full[7 * lines - lines];
+        ASSERT_EQ(seventh.depth, 7);
+        ASSERT_GE(seventh.pv.size(), 2u);
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, multiPv);
+        sendLine(e, std::string("position fen ") + MIDDLEGAME);
+        const std::string out = exchange(e, "go nodes " + std::to_string(seventh.nodes + (full.back().nodes - seventh.nodes) / 20),
+                                         "bestmove");
+        EXPECT_EQ(closeAndWait(e), 0);
+        ASSERT_EQ(infoLines(out).back().depth, 7) << out;
+        std::string ponder;
+        EXPECT_EQ(bestMoveIn(out, &ponder), seventh.pv[0]);
+        EXPECT_EQ(ponder, seventh.pv[1]) << out;
+    }
+}
+
 TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {
     EngineProcess e = startUci(workDirWithBook(BOOK));
     sendLine(e, "position startpos");

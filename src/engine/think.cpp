@@ -147,7 +147,10 @@ ThinkResult think() {
             iterScore[iterDepth] = search({checkers, side, iterDepth});
             elapsed = nowMillis() - searchStart;
             if (stopSearch && pvLength[0] == 0) {
+                // Stopped before a root move was done: the line of the iteration before stands,
+                // its moves still in row 0, with the reply to ponder on.
                 iterDepth--;
+                pvLength[0] = iterDepth >= 1 ? pvLines[0].length : 0;
                 break;
             }
             if (pvLength[0] > 0) {
