@@ -302,38 +302,38 @@ TEST(AttackQueries, PinnedToExamples) {
         {"4k3/3p4/8/1B6/8/8/8/4R1K1 b - - 0 1", "e8", WHITE, "d7"},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        EXPECT_EQ(pinnedTo(sq(c.square), c.pinner), squares(c.pinned)) << c.fen;
+        loadFen(gameBoard, c.fen);
+        EXPECT_EQ(pinnedTo(gameBoard, sq(c.square), c.pinner), squares(c.pinned)) << c.fen;
     }
 }
 
 TEST(AttackQueries, CheckersAttackersAndAttackedSquares) {
     // Black pawn d2 and black king f2 both touch the white king on e1.
-    loadFen("8/8/8/8/8/8/3p1k2/4K3 w - - 0 1");
-    EXPECT_EQ(checkersOf(kingSquare[WHITE], WHITE), squares("d2"));
-    EXPECT_EQ(attackersOf(kingSquare[WHITE], WHITE), 0u);
-    EXPECT_EQ(isSquareAttacked(sq("e1"), WHITE), 1);
-    EXPECT_EQ(isSquareAttacked(sq("g1"), WHITE), 1); // only the king reaches it
-    EXPECT_EQ(isSquareAttacked(sq("c1"), WHITE), 1); // only the pawn reaches it
-    EXPECT_EQ(isSquareAttacked(sq("a1"), WHITE), 0);
+    loadFen(gameBoard, "8/8/8/8/8/8/3p1k2/4K3 w - - 0 1");
+    EXPECT_EQ(checkersOf(gameBoard, gameBoard.kingSquare[WHITE], WHITE), squares("d2"));
+    EXPECT_EQ(attackersOf(gameBoard, gameBoard.kingSquare[WHITE], WHITE), 0u);
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("e1"), WHITE), 1);
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("g1"), WHITE), 1);  // only the king reaches it
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("c1"), WHITE), 1);  // only the pawn reaches it
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("a1"), WHITE), 0);
 
     // Knight, rook and bishop checks together, and a queen behind its own bishop.
-    loadFen("4r2k/8/8/8/1q6/2b5/5n2/4K3 w - - 0 1");
-    EXPECT_EQ(checkersOf(sq("e1"), WHITE), squares("e8 c3"));
-    EXPECT_EQ(attackersOf(sq("d1"), WHITE), squares("f2"));
+    loadFen(gameBoard, "4r2k/8/8/8/1q6/2b5/5n2/4K3 w - - 0 1");
+    EXPECT_EQ(checkersOf(gameBoard, sq("e1"), WHITE), squares("e8 c3"));
+    EXPECT_EQ(attackersOf(gameBoard, sq("d1"), WHITE), squares("f2"));
 
     // The king on d1 blocks the rank for e1.
-    loadFen("7k/8/8/8/8/8/8/r2K4 w - - 0 1");
-    EXPECT_EQ(isSquareAttacked(sq("c1"), WHITE), 1);
-    EXPECT_EQ(isSquareAttacked(sq("e1"), WHITE), 0);
+    loadFen(gameBoard, "7k/8/8/8/8/8/8/r2K4 w - - 0 1");
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("c1"), WHITE), 1);
+    EXPECT_EQ(isSquareAttacked(gameBoard, sq("e1"), WHITE), 0);
 }
 
 TEST(AttackQueries, KindOn) {
-    loadFen("4k3/8/8/3q4/8/8/4P3/4K3 w - - 0 1");
-    EXPECT_EQ(kindOn(sq("e4")), EMPTY_SQUARE);
-    EXPECT_EQ(kindOn(sq("d5")), QUEEN);
-    EXPECT_EQ(kindOn(sq("e2")), PAWN);
-    EXPECT_EQ(kindOn(sq("e8")), KING);
+    loadFen(gameBoard, "4k3/8/8/3q4/8/8/4P3/4K3 w - - 0 1");
+    EXPECT_EQ(kindOn(gameBoard, sq("e4")), EMPTY_SQUARE);
+    EXPECT_EQ(kindOn(gameBoard, sq("d5")), QUEEN);
+    EXPECT_EQ(kindOn(gameBoard, sq("e2")), PAWN);
+    EXPECT_EQ(kindOn(gameBoard, sq("e8")), KING);
 }
 
 // A square-by-square oracle for the queries, on random boards.
@@ -342,9 +342,9 @@ struct Attackers {
 };
 
 static int pieceAt(Square t, int side) {
-    if (!(sideMask[side] & squareBit[t])) return NO_PIECE;
+    if (!(gameBoard.sideMask[side] & squareBit[t])) return NO_PIECE;
     for (int k : {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN})
-        if (kindMask[k] & squareBit[t]) return k;
+        if (gameBoard.kindMask[k] & squareBit[t]) return k;
     return NO_PIECE;
 }
 
@@ -353,7 +353,7 @@ static Attackers attackersByWalking(Square s, int by) {
     static const int directions[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     Attackers a = {0, 0, 0};
     const int r = s >> 3, f = s & 7;
-    const Bitboard occ = occupancy();
+    const Bitboard occ = occupancy(gameBoard);
     for (auto &d : knightSteps)
         if (onBoard(r + d[0], f + d[1]) && pieceAt((r + d[0]) * 8 + f + d[1], by) == KNIGHT)
             a.pieces |= 1ull << ((r + d[0]) * 8 + f + d[1]);
@@ -379,7 +379,7 @@ static Attackers attackersByWalking(Square s, int by) {
 static Bitboard pinnedByWalking(Square s, int pinner) {
     static const int directions[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
     Bitboard pinned = 0;
-    const Bitboard occ = occupancy();
+    const Bitboard occ = occupancy(gameBoard);
     for (auto &d : directions) {
         const bool straight = d[0] == 0 || d[1] == 0;
         Square first = -1;
@@ -387,7 +387,7 @@ static Bitboard pinnedByWalking(Square s, int pinner) {
             const Square t = rr * 8 + ff;
             if (!(occ & squareBit[t])) continue;
             if (first < 0) {
-                if (!(sideMask[pinner ^ 1] & squareBit[t])) break;
+                if (!(gameBoard.sideMask[pinner ^ 1] & squareBit[t])) break;
                 first = t;
                 continue;
             }
@@ -401,17 +401,17 @@ static Bitboard pinnedByWalking(Square s, int pinner) {
 
 static void placeRandomPieces(std::mt19937_64 &rng) {
     static const int kinds[6] = {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN};
-    for (int k = 0; k < 8; k++) kindMask[k] = 0;
-    sideMask[WHITE] = sideMask[BLACK] = 0;
+    for (int k = 0; k < 8; k++) gameBoard.kindMask[k] = 0;
+    gameBoard.sideMask[WHITE] = gameBoard.sideMask[BLACK] = 0;
     const int density = 2 + (int)(rng() % 6); // about one square in 2..7 holds a piece
     for (int s = 0; s < 64; s++) {
         if (rng() % density) continue;
         int kind = kinds[rng() % 6];
         if (kind == PAWN && (s < 8 || s >= 56)) kind = KNIGHT;
-        kindMask[kind] |= squareBit[s];
-        sideMask[rng() % 2] |= squareBit[s];
+        gameBoard.kindMask[kind] |= squareBit[s];
+        gameBoard.sideMask[rng() % 2] |= squareBit[s];
     }
-    fillSquareKinds();
+    fillSquareKinds(gameBoard);
 }
 
 TEST(AttackQueries, MatchASquareBySquareWalkOnRandomBoards) {
@@ -422,12 +422,12 @@ TEST(AttackQueries, MatchASquareBySquareWalkOnRandomBoards) {
             for (int side = WHITE; side <= BLACK; side++) {
                 const Attackers a = attackersByWalking(s, side ^ 1);
                 SCOPED_TRACE(testing::Message() << "board " << board << " square " << s << " side " << side);
-                ASSERT_EQ(attackersOf(s, side), a.pieces);
-                ASSERT_EQ(checkersOf(s, side), a.pieces | a.pawns);
-                ASSERT_EQ(isSquareAttacked(s, side), (a.pieces | a.pawns | a.king) != 0);
-                ASSERT_EQ(pinnedTo(s, side ^ 1), pinnedByWalking(s, side ^ 1));
+                ASSERT_EQ(attackersOf(gameBoard, s, side), a.pieces);
+                ASSERT_EQ(checkersOf(gameBoard, s, side), a.pieces | a.pawns);
+                ASSERT_EQ(isSquareAttacked(gameBoard, s, side), (a.pieces | a.pawns | a.king) != 0);
+                ASSERT_EQ(pinnedTo(gameBoard, s, side ^ 1), pinnedByWalking(s, side ^ 1));
             }
         }
     }
-    loadFen(START_FEN); // leave a real position behind
+    loadFen(gameBoard, START_FEN);  // leave a real position behind
 }

@@ -76,20 +76,20 @@ LoadOutput loadBookText(const std::string &text) { return loadBookIn(workDirWith
 Move moveNamed(const char *text) {
     char buf[64];
     snprintf(buf, sizeof buf, "%s", text);
-    const int m = parseMoveText(buf, sideToMove, 0);
+    const int m = parseMoveText(buf, gameBoard.sideToMove, 0);
     return m > 0 ? (Move)m : 0;
 }
 
 // The Moves of the texts played one after the other from the initial position.
 std::vector<Move> movesFromStart(const std::vector<const char *> &texts) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     std::vector<Move> moves;
     for (const char *t : texts) {
         const Move m = moveNamed(t);
         moves.push_back(m);
         if (!m) break;
-        makeMove(m, sideToMove);
-        sideToMove ^= 1;
+        makeMove(gameBoard, m, gameBoard.sideToMove);
+        gameBoard.sideToMove ^= 1;
     }
     return moves;
 }
@@ -137,14 +137,14 @@ TEST(BookLoad, UsesOnlyTheEnginesGamesEachForItsSide) {
     EXPECT_EQ(o.err, "");
 
     // The initial position is on the board.
-    const uint64_t key = positionKey;
-    const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-    const int flags = stateFlags, ply = plyIndex(), side = sideToMove;
-    loadFen(START_FEN);
-    EXPECT_EQ(key, positionKey);
-    EXPECT_EQ(white, sideMask[WHITE]);
-    EXPECT_EQ(black, sideMask[BLACK]);
-    EXPECT_EQ(flags, stateFlags);
+    const uint64_t key = gameBoard.positionKey;
+    const Bitboard white = gameBoard.sideMask[WHITE], black = gameBoard.sideMask[BLACK];
+    const int flags = gameBoard.stateFlags, ply = plyIndex(gameBoard), side = gameBoard.sideToMove;
+    loadFen(gameBoard, START_FEN);
+    EXPECT_EQ(key, gameBoard.positionKey);
+    EXPECT_EQ(white, gameBoard.sideMask[WHITE]);
+    EXPECT_EQ(black, gameBoard.sideMask[BLACK]);
+    EXPECT_EQ(flags, gameBoard.stateFlags);
     EXPECT_EQ(ply, 0);
     EXPECT_EQ(side, WHITE);
 
@@ -190,8 +190,8 @@ TEST(BookLoad, NoFileOrNoUsableGameLeavesTheBookOff) {
         for (int g = 0; g < BOOK_GAMES; g++) ASSERT_EQ(bookSide[g], 2) << g;
         EXPECT_EQ(engineSide, BLACK);
         EXPECT_EQ(maxDepth, 32);
-        EXPECT_EQ(plyIndex(), 0);
-        EXPECT_EQ(sideToMove, WHITE);
+        EXPECT_EQ(plyIndex(gameBoard), 0);
+        EXPECT_EQ(gameBoard.sideToMove, WHITE);
     }
 }
 
@@ -367,8 +367,8 @@ TEST(BookLoad, TakenBackMovesDoNotRestorePrunedGames) {
     play("e4");
     play("e5");
     EXPECT_EQ(bookCount[BLACK], 1);
-    retractMove();
-    retractMove();
+    retractMove(gameBoard);
+    retractMove(gameBoard);
     EXPECT_EQ(bookCount[BLACK], 1);
     // 1.d4 has a game in the file, but it was pruned by 1.e4.
     play("d4");
@@ -447,7 +447,7 @@ TEST(BookProtocol, FirstMovesAsBlackComeFromTheBookThenTheEngineSearches) {
         play(sent.c_str());
         std::set<std::string> candidates;
         for (int g = 0; g < BOOK_GAMES; g++)
-            if (bookSide[g] == BLACK) candidates.insert(textOf(bookMoves[g][plyIndex()]));
+            if (bookSide[g] == BLACK) candidates.insert(textOf(bookMoves[g][plyIndex(gameBoard)]));
         ASSERT_FALSE(candidates.empty());
         const size_t mark = e.out.size();
         sendLine(e, sent);
@@ -463,7 +463,7 @@ TEST(BookProtocol, FirstMovesAsBlackComeFromTheBookThenTheEngineSearches) {
         // White goes on along a game that has this reply.
         for (int g = 0; g < BOOK_GAMES; g++)
             if (bookSide[g] == BLACK) {
-                sent = textOf(bookMoves[g][plyIndex()]);
+                sent = textOf(bookMoves[g][plyIndex(gameBoard)]);
                 break;
             }
     }
@@ -474,7 +474,7 @@ TEST(BookProtocol, FirstMovesAsBlackComeFromTheBookThenTheEngineSearches) {
         if (!moveNamed(candidate)) continue;
         bool inBook = false;
         for (int g = 0; g < BOOK_GAMES; g++)
-            if (bookSide[g] == BLACK && textOf(bookMoves[g][plyIndex()]) == candidate) inBook = true;
+            if (bookSide[g] == BLACK && textOf(bookMoves[g][plyIndex(gameBoard)]) == candidate) inBook = true;
         if (!inBook) {
             odd = candidate;
             break;

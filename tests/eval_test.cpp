@@ -13,7 +13,7 @@ namespace {
 class EvalTest : public ::testing::Test {};
 
 int sideTerms(const char *fen, int side, int *weight = nullptr) {
-    loadFen(fen);
+    loadFen(gameBoard, fen);
     int w = 0;
     int v = evalSide(side, w);
     if (weight) *weight = w;
@@ -41,12 +41,16 @@ std::string mirrorFen(const std::string &fen) {
     return out + " " + side + " - - 0 1";
 }
 
+// The evaluation of the game's position, with caches of its own.
+EvalState evalState;
+int evaluateGame(int side) { return evaluate(gameBoard, evalState, side); }
+
 } // namespace
 
 TEST_F(EvalTest, StartPositionIsBalancedForBothSides) {
-    loadFen(START_FEN);
-    EXPECT_EQ(evaluate(WHITE), 0);
-    EXPECT_EQ(evaluate(BLACK), 0);
+    loadFen(gameBoard, START_FEN);
+    EXPECT_EQ(evaluateGame(WHITE), 0);
+    EXPECT_EQ(evaluateGame(BLACK), 0);
 }
 
 TEST_F(EvalTest, BareKingsScoreOnlyCentralisation) {
@@ -56,8 +60,8 @@ TEST_F(EvalTest, BareKingsScoreOnlyCentralisation) {
     EXPECT_EQ(sideTerms("k7/8/8/8/4K3/8/8/8 w - - 0 1", BLACK, &weight), 0);
     EXPECT_EQ(weight, 2);
     // White's king on e4 earns 4 x 8, black's on a8 4 x 2.
-    EXPECT_EQ(evaluate(WHITE), 24);
-    EXPECT_EQ(evaluate(BLACK), -24);
+    EXPECT_EQ(evaluateGame(WHITE), 24);
+    EXPECT_EQ(evaluateGame(BLACK), -24);
 }
 
 TEST_F(EvalTest, PawnTerms) {
@@ -172,18 +176,18 @@ TEST_F(EvalTest, PinnedSlidersMoveOnlyAlongThePinLine) {
 TEST_F(EvalTest, KingCentralisationDependsOnOpponentWeight) {
     // Black's rook a1 reaches 14 squares (56) and gives weight 2: white's king on e4 earns
     // (6 - 2) x 8. White has nothing (weight 2): black's king on a8 earns 4 x 2.
-    loadFen("k7/8/8/8/4K3/8/8/r7 w - - 0 1");
+    loadFen(gameBoard, "k7/8/8/8/4K3/8/8/r7 w - - 0 1");
     int cw = 0, cb = 0;
     EXPECT_EQ(evalSide(WHITE, cw), 0);
     EXPECT_EQ(evalSide(BLACK, cb), 56);
     EXPECT_EQ(cb, 2);
-    EXPECT_EQ(evaluate(WHITE), (0 + 4 * 8) - (56 + 4 * 2));
+    EXPECT_EQ(evaluateGame(WHITE), (0 + 4 * 8) - (56 + 4 * 2));
     // With the full set of pieces on both sides there is no centralisation term at all.
-    loadFen("rnbqkbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNBQ1BNR w kq - 0 1");
+    loadFen(gameBoard, "rnbqkbnr/pppppppp/8/8/4K3/8/PPPPPPPP/RNBQ1BNR w kq - 0 1");
     cw = cb = 0;
     const int w = evalSide(WHITE, cw), b = evalSide(BLACK, cb);
     EXPECT_EQ(cw, 12);
-    EXPECT_EQ(evaluate(WHITE), w - b);
+    EXPECT_EQ(evaluateGame(WHITE), w - b);
 }
 
 TEST_F(EvalTest, MirroredPositionsEvaluateAlike) {
@@ -197,12 +201,12 @@ TEST_F(EvalTest, MirroredPositionsEvaluateAlike) {
         "r3k2r/1pp2ppp/p1n5/4P3/1b1N4/2N5/PPP2PPP/R3K2R w - - 0 12",
     };
     for (const char *fen : fens) {
-        loadFen(fen);
-        const int white = evaluate(WHITE), black = evaluate(BLACK);
+        loadFen(gameBoard, fen);
+        const int white = evaluateGame(WHITE), black = evaluateGame(BLACK);
         EXPECT_EQ(white, -black) << fen;
-        loadFen(mirrorFen(fen).c_str());
-        EXPECT_EQ(evaluate(BLACK), white) << fen;
-        EXPECT_EQ(evaluate(WHITE), black) << fen;
+        loadFen(gameBoard, mirrorFen(fen).c_str());
+        EXPECT_EQ(evaluateGame(BLACK), white) << fen;
+        EXPECT_EQ(evaluateGame(WHITE), black) << fen;
     }
 }
 
@@ -213,23 +217,23 @@ TEST_F(EvalTest, LeavesTheBoardUnchangedAndCountsCalls) {
         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5",
     };
     for (const char *fen : fens) {
-        loadFen(fen);
-        const BoardSnapshot before = takeSnapshot();
-        const int calls = evalCount;
-        const int first = evaluate(WHITE);
-        evaluate(BLACK);
-        EXPECT_EQ(evalCount, calls + 2) << fen;
-        EXPECT_TRUE(sameBoard(before, takeSnapshot())) << fen;
-        EXPECT_EQ(evaluate(WHITE), first) << fen;
+        loadFen(gameBoard, fen);
+        const BoardSnapshot before = takeSnapshot(gameBoard);
+        const uint64_t calls = evalState.evalCount;
+        const int first = evaluateGame(WHITE);
+        evaluateGame(BLACK);
+        EXPECT_EQ(evalState.evalCount, calls + 2) << fen;
+        EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard))) << fen;
+        EXPECT_EQ(evaluateGame(WHITE), first) << fen;
     }
 }
 
 TEST_F(EvalTest, QueenMobilityWithoutMaterial) {
     // Queen a1: rank 7 (to the own king h1), file 7 (through the king a8), diagonal 7: 21, and a7
     // next to the king (16 x 4 / 7 = 9). Centralisation: white (6 - 2) x 2 on h1, black (6 - 4) x 2.
-    loadFen("k7/8/8/8/8/8/8/Q6K b - - 0 1");
-    EXPECT_EQ(evaluate(WHITE), (21 + 9 + 8) - 4);
-    EXPECT_EQ(material, 950);
+    loadFen(gameBoard, "k7/8/8/8/8/8/8/Q6K b - - 0 1");
+    EXPECT_EQ(evaluateGame(WHITE), (21 + 9 + 8) - 4);
+    EXPECT_EQ(gameBoard.material, 950);
 }
 
 TEST_F(EvalTest, KnightZoneTermCountsTheKingSquaresTheKnightAttacks) {

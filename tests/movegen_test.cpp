@@ -22,31 +22,34 @@ struct Generated {
     std::string moves;
 };
 
+static MoveLists lists;
+
 // Loads the position, generates the side to move's list into the given row and checks that the
 // Board is exactly as before.
 static Generated generate(const char *fen, int ply = 0) {
-    loadFen(fen);
-    Bitboard kinds[8], sides[2] = {sideMask[0], sideMask[1]};
-    memcpy(kinds, kindMask, sizeof kinds);
-    const uint64_t key = positionKey;
-    const int flags = stateFlags;
-    const int side = sideToMove;
+    loadFen(gameBoard, fen);
+    Bitboard kinds[8], sides[2] = {gameBoard.sideMask[0], gameBoard.sideMask[1]};
+    memcpy(kinds, gameBoard.kindMask, sizeof kinds);
+    const uint64_t key = gameBoard.positionKey;
+    const int flags = gameBoard.stateFlags;
+    const int side = gameBoard.sideToMove;
     Generated g;
-    g.result = genMoves(checkersOf(kingSquare[side], side), side, ply);
-    g.moves = joined(moveList[ply], moveCount[ply]);
-    EXPECT_EQ(memcmp(kinds, kindMask, sizeof kinds), 0) << fen;
-    EXPECT_EQ(sides[0], sideMask[0]) << fen;
-    EXPECT_EQ(sides[1], sideMask[1]) << fen;
-    EXPECT_EQ(key, positionKey) << fen;
-    EXPECT_EQ(flags, stateFlags) << fen;
+    g.result = genMoves(gameBoard, checkersOf(gameBoard, gameBoard.kingSquare[side], side), side, lists.moveList[ply],
+                        lists.moveCount[ply]);
+    g.moves = joined(lists.moveList[ply], lists.moveCount[ply]);
+    EXPECT_EQ(memcmp(kinds, gameBoard.kindMask, sizeof kinds), 0) << fen;
+    EXPECT_EQ(sides[0], gameBoard.sideMask[0]) << fen;
+    EXPECT_EQ(sides[1], gameBoard.sideMask[1]) << fen;
+    EXPECT_EQ(key, gameBoard.positionKey) << fen;
+    EXPECT_EQ(flags, gameBoard.stateFlags) << fen;
     return g;
 }
 
 // The generated Move with this text, or 0.
 static Move findMove(const char *fen, const std::string &move) {
     generate(fen);
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveName(moveList[0][i]) == move) return moveList[0][i];
+    for (int i = 0; i < lists.moveCount[0]; i++)
+        if (moveName(lists.moveList[0][i]) == move) return lists.moveList[0][i];
     return 0;
 }
 
@@ -123,13 +126,13 @@ TEST(MoveGenerator, ListsMovesInGenerationOrderWithResult) {
 TEST(MoveGenerator, RowSelectsStorageOnly) {
     const char *fen = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     const Generated root = generate(fen, 0);
-    moveCount[0] = 0;
+    lists.moveCount[0] = 0;
     for (int ply : {1, 37, 63}) {
         const Generated g = generate(fen, ply);
         EXPECT_EQ(g.moves, root.moves) << "row " << ply;
-        EXPECT_EQ(moveCount[0], 0) << "row " << ply;
+        EXPECT_EQ(lists.moveCount[0], 0) << "row " << ply;
     }
-    EXPECT_EQ(moveCount[63], 48);
+    EXPECT_EQ(lists.moveCount[63], 48);
 }
 
 struct PresenceCase {
@@ -214,13 +217,13 @@ TEST(MoveGenerator, EnPassantRankTest) {
         {"8/8/8/8/R2NPp1k/8/8/K7 b - e3 0 1", "f4", false},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        const int side = sideToMove;
-        const int ep = stateFlags & EP_BITS;
+        loadFen(gameBoard, c.fen);
+        const int side = gameBoard.sideToMove;
+        const int ep = gameBoard.stateFlags & EP_BITS;
         ASSERT_NE(ep, 0) << c.fen;
-        const Bitboard before = sideMask[side ^ 1];
-        EXPECT_EQ(epExposesKing(sq(c.pawn), ep, side, kingSquare[side]), c.exposes) << c.fen;
-        EXPECT_EQ(sideMask[side ^ 1], before) << c.fen;
+        const Bitboard before = gameBoard.sideMask[side ^ 1];
+        EXPECT_EQ(epExposesKing(gameBoard, sq(c.pawn), ep, side, gameBoard.kingSquare[side]), c.exposes) << c.fen;
+        EXPECT_EQ(gameBoard.sideMask[side ^ 1], before) << c.fen;
         // The generator follows the same test.
         char move[5] = {c.pawn[0], c.pawn[1], (char)('a' + (ep & 7)), (char)('1' + (ep >> 3)), 0};
         EXPECT_EQ(findMove(c.fen, move) != 0, !c.exposes) << c.fen << " " << move;
@@ -231,7 +234,7 @@ TEST(MoveGenerator, EnPassantRankTest) {
 const Move UNTOUCHED = 0xFFFFFFFFu;
 
 static void setUpRegistration(Move *list, const char *fen = "r3k3/1n6/2b5/3q4/8/5p2/8/4K3 w - - 0 1") {
-    loadFen(fen);
+    loadFen(gameBoard, fen);
     for (int i = 0; i < MOVE_LIST_SIZE; i++) list[i] = UNTOUCHED;
 }
 
@@ -251,8 +254,8 @@ static std::string registered(const Move *from, const Move *end, int mover, int 
 TEST(Registration, PutMovesAppendsCapturesThenQuietsWithCapturedKinds) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
-    Move *end = putMoves(encodeMove(sq("d1"), 0, QUEEN, WHITE), squares("a8 b7 c6 d5 e6 f3 e8"), squares("a1 b1"),
-                         list + 3);
+    Move *end = putMoves(gameBoard, encodeMove(sq("d1"), 0, QUEEN, WHITE), squares("a8 b7 c6 d5 e6 f3 e8"),
+                         squares("a1 b1"), list + 3);
     ASSERT_EQ(end - list, 12);
     EXPECT_EQ(registered(list + 3, end, QUEEN, WHITE),
               "d1f3:1 d1d5:7 d1c6:5 d1e6:4 d1b7:2 d1a8:6 d1e8:3 d1a1:0 d1b1:0");
@@ -264,9 +267,9 @@ TEST(Registration, EmptySetsAppendNothing) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
     Move *out = list + 5;
-    out = putMoves(encodeMove(sq("d1"), 0, QUEEN, WHITE), 0, 0, out);
-    out = putKingMoves(encodeMove(sq("e1"), 0, KING, WHITE), 0, 0, out, WHITE);
-    out = putPromotions(sq("e7"), WHITE, 0, 0, out);
+    out = putMoves(gameBoard, encodeMove(sq("d1"), 0, QUEEN, WHITE), 0, 0, out);
+    out = putKingMoves(gameBoard, encodeMove(sq("e1"), 0, KING, WHITE), 0, 0, out, WHITE);
+    out = putPromotions(gameBoard, sq("e7"), WHITE, 0, 0, out);
     EXPECT_EQ(out, list + 5);
     EXPECT_EQ(list[5], UNTOUCHED);
 }
@@ -274,16 +277,16 @@ TEST(Registration, EmptySetsAppendNothing) {
 TEST(Registration, CapturesTakeTheirKindsFromTheBoard) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list);
-    Move *end = putMoves(encodeMove(sq("h2"), 0, BISHOP, BLACK), squares("b7 f3 d5"), 0, list);
+    Move *end = putMoves(gameBoard, encodeMove(sq("h2"), 0, BISHOP, BLACK), squares("b7 f3 d5"), 0, list);
     EXPECT_EQ(registered(list, end, BISHOP, BLACK), "h2f3:1 h2d5:7 h2b7:2");
 }
 
 TEST(Registration, PutPromotionsAppendsFourKindsPerTarget) {
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list, "r2rk3/4P3/8/8/8/8/1p6/R3K3 w - - 0 1");
-    Move *end = putPromotions(sq("e7"), WHITE, squares("d8"), squares("e8"), list);
+    Move *end = putPromotions(gameBoard, sq("e7"), WHITE, squares("d8"), squares("e8"), list);
     EXPECT_EQ(registered(list, end, PAWN, WHITE), "e7d8q:6 e7d8n:6 e7d8r:6 e7d8b:6 e7e8q:0 e7e8n:0 e7e8r:0 e7e8b:0");
-    Move *blackEnd = putPromotions(sq("b2"), BLACK, squares("a1"), squares("b1"), end);
+    Move *blackEnd = putPromotions(gameBoard, sq("b2"), BLACK, squares("a1"), squares("b1"), end);
     EXPECT_EQ(registered(end, blackEnd, PAWN, BLACK), "b2a1q:6 b2a1n:6 b2a1r:6 b2a1b:6 b2b1q:0 b2b1n:0 b2b1r:0 b2b1b:0");
 }
 
@@ -291,6 +294,7 @@ TEST(Registration, PutKingMovesDropsAttackedTargetsAndGoesOn) {
     // Black rook d1 undefended, black pawn d2 defended by the knight on e4, which also covers f2.
     Move list[MOVE_LIST_SIZE];
     setUpRegistration(list, "7k/8/8/8/4n3/8/3p4/3rK3 w - - 0 1");
-    Move *end = putKingMoves(encodeMove(sq("e1"), 0, KING, WHITE), squares("d1 d2"), squares("e2 f1 f2"), list, WHITE);
+    Move *end = putKingMoves(gameBoard, encodeMove(sq("e1"), 0, KING, WHITE), squares("d1 d2"), squares("e2 f1 f2"),
+                             list, WHITE);
     EXPECT_EQ(registered(list, end, KING, WHITE), "e1d1:6 e1f1:0 e1e2:0");
 }

@@ -21,8 +21,9 @@ const char PROMOTIONS_BLACK[] = "r3k2r/8/8/8/3pP3/8/1p4p1/R3K2R b KQkq e3 0 1";
 const char IN_CHECK[] = "4k3/8/8/8/1b6/8/2P5/RN2K2R w KQ - 0 1";
 
 std::vector<Move> legalMoves() {
-    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
-    return std::vector<Move>(moveList[0], moveList[0] + moveCount[0]);
+    MoveRow legal;
+    genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
+    return std::vector<Move>(legal.moves, legal.moves + legal.count);
 }
 
 std::string textOf(Move m) {
@@ -40,7 +41,7 @@ Move legalByText(const std::string &text) {
 int parse(const std::string &text, Move expected = 0) {
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
-    return parseMoveText(buf.data(), sideToMove, expected);
+    return parseMoveText(buf.data(), gameBoard.sideToMove, expected);
 }
 
 TEST(Notation, ParsesTextsToLegalMoves) {
@@ -134,7 +135,7 @@ TEST(Notation, ParsesTextsToLegalMoves) {
         {IN_CHECK, "O-O", "0"},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
+        loadFen(gameBoard, c.fen);
         const int result = parse(c.text);
         const std::string label = std::string(c.fen) + " : " + c.text;
         if (strcmp(c.move, "0") == 0 || strcmp(c.move, "-1") == 0) {
@@ -148,11 +149,11 @@ TEST(Notation, ParsesTextsToLegalMoves) {
 }
 
 TEST(Notation, PieceLetterNamesTheMover) {
-    loadFen("7k/8/8/8/8/2n5/1P6/4B2K w - - 0 1");
+    loadFen(gameBoard, "7k/8/8/8/8/2n5/1P6/4B2K w - - 0 1");
     EXPECT_EQ(moveMover(parse("bxc3")), PAWN);
     EXPECT_EQ(moveCaptured(parse("bxc3")), KNIGHT);
     EXPECT_EQ(moveMover(parse("Bxc3")), BISHOP);
-    loadFen(START);
+    loadFen(gameBoard, START);
     EXPECT_EQ(moveMover(parse("Bg1f3")), KNIGHT);
 }
 
@@ -169,7 +170,7 @@ TEST(Notation, FirstCandidateInGenerationOrderWins) {
         {"7k/8/8/8/8/5N2/8/1N5K w - - 0 1", "d2", "", ""},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
+        loadFen(gameBoard, c.fen);
         SCOPED_TRACE(c.text);
         if (!*c.first) {
             EXPECT_EQ(parse(c.text), 0);
@@ -195,7 +196,7 @@ TEST(Notation, FirstCandidateInGenerationOrderWins) {
 }
 
 TEST(Notation, CastlingTextIsRewrittenInPlace) {
-    loadFen(PROMOTIONS_WHITE);
+    loadFen(gameBoard, PROMOTIONS_WHITE);
     char longText[] = "O-O-O\n";
     EXPECT_EQ(parseMoveText(longText, WHITE, 0), (int)legalByText("e1c1"));
     EXPECT_STREQ(longText, "Kc1");
@@ -203,7 +204,7 @@ TEST(Notation, CastlingTextIsRewrittenInPlace) {
     EXPECT_EQ(parseMoveText(shortText, WHITE, 0), (int)legalByText("e1g1"));
     EXPECT_STREQ(shortText, "Kg1");
     // The side argument decides the rank.
-    loadFen(PROMOTIONS_BLACK);
+    loadFen(gameBoard, PROMOTIONS_BLACK);
     char blackText[] = "O-O";
     EXPECT_EQ(parseMoveText(blackText, BLACK, 0), (int)legalByText("e8g8"));
     EXPECT_STREQ(blackText, "Kg8");
@@ -213,12 +214,11 @@ TEST(Notation, CastlingTextIsRewrittenInPlace) {
 }
 
 TEST(Notation, ExpectedMoveIsTheOnlyCandidate) {
-    loadFen(START);
+    loadFen(gameBoard, START);
     const Move knight = legalByText("g1f3");
     ASSERT_NE(knight, 0u);
     // A move that is not legal here: with an expected move nothing is generated or tested.
     const Move unplayable = 12 | 36 << 6 | PAWN << 15;
-    moveCount[0] = 77;
     struct Case {
         const char *text;
         Move expected;
@@ -236,23 +236,20 @@ TEST(Notation, ExpectedMoveIsTheOnlyCandidate) {
         {"Ne5", unplayable, 0},           {"e2e5n", unplayable, 0},
     };
     for (const Case &c : cases) EXPECT_EQ(parse(c.text, c.expected), c.result) << c.text;
-    EXPECT_EQ(moveCount[0], 77);
 
-    loadFen(PROMOTIONS_WHITE);
+    loadFen(gameBoard, PROMOTIONS_WHITE);
     const Move castle = legalByText("e1g1");
     const Move promotion = legalByText("g7g8n");
-    moveCount[0] = 77;
     EXPECT_EQ(parse("O-O", castle), (int)castle);
     EXPECT_EQ(parse("O-O-O", castle), 0);
     EXPECT_EQ(parse("g8=N", promotion), (int)promotion);
     EXPECT_EQ(parse("g8", promotion), (int)promotion);
     EXPECT_EQ(parse("g7g8", promotion), (int)promotion);
     EXPECT_EQ(parse("g8=Q", promotion), 0);
-    EXPECT_EQ(moveCount[0], 77);
 }
 
 TEST(Notation, MatchingRule) {
-    loadFen(PROMOTIONS_WHITE);
+    loadFen(gameBoard, PROMOTIONS_WHITE);
     const Move m = legalByText("g7g8n");
     ASSERT_NE(m, 0u);
     const int g7 = 54, g8 = 62, h8 = 63;
@@ -294,7 +291,7 @@ TEST(Notation, PrintsCoordinateText) {
     for (const Case &c : cases) EXPECT_EQ(printed(c.move), c.text);
 
     // Castling is printed as the king's move.
-    loadFen(PROMOTIONS_WHITE);
+    loadFen(gameBoard, PROMOTIONS_WHITE);
     std::vector<std::string> kingMoves;
     for (Move m : legalMoves())
         if (moveMover(m) == KING && moveFrom(m) == e1 && (moveTo(m) == g1 || moveTo(m) == 2))
@@ -308,7 +305,7 @@ TEST(Notation, EveryLegalMoveReadsBackFromItsText) {
     const char *fens[] = {START, PROMOTIONS_WHITE, PROMOTIONS_BLACK, IN_CHECK,
                           "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"};
     for (const char *fen : fens) {
-        loadFen(fen);
+        loadFen(gameBoard, fen);
         const std::vector<Move> list = legalMoves();
         ASSERT_FALSE(list.empty()) << fen;
         for (Move m : list) EXPECT_EQ(parse(textOf(m)), (int)m) << fen << " : " << textOf(m);
@@ -327,9 +324,9 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
     };
     int moves = 0;
     for (const char *fen : fens) {
-        loadFen(fen);
+        loadFen(gameBoard, fen);
         const std::vector<Move> legal = legalMoves();
-        const BoardSnapshot before = takeSnapshot();
+        const BoardSnapshot before = takeSnapshot(gameBoard);
         for (int i = 0; i < 20000; i++) {
             const size_t length = next() % (i % 100 == 0 ? 400 : 12);
             const bool anyByte = next() % 3 == 0;
@@ -343,7 +340,7 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
                 memcpy(text.data(), castle, std::min(length, strlen(castle)));
             }
             const std::string original(text.data());
-            const int result = parseMoveText(text.data(), sideToMove, 0);
+            const int result = parseMoveText(text.data(), gameBoard.sideToMove, 0);
             ASSERT_GE(result, -1) << original;
             if (result > 0) {
                 moves++;
@@ -354,9 +351,9 @@ TEST(Notation, ArbitraryBytesGiveNoMoveOrALegalOne) {
             const Move expected = legal[next() % legal.size()];
             std::vector<char> again(original.begin(), original.end());
             again.resize(length + 1, 0);
-            const int checked = parseMoveText(again.data(), sideToMove, expected);
+            const int checked = parseMoveText(again.data(), gameBoard.sideToMove, expected);
             ASSERT_TRUE(checked == -1 || checked == 0 || checked == (int)expected) << original;
-            ASSERT_TRUE(sameBoard(before, takeSnapshot())) << fen << " : " << original;
+            ASSERT_TRUE(sameBoard(before, takeSnapshot(gameBoard))) << fen << " : " << original;
         }
     }
     // The strings also reach the matching, not only the refusals.

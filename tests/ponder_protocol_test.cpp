@@ -108,7 +108,7 @@ std::string algebraicOf(const std::string &fen, const std::vector<std::string> &
     playMoves(fen, moves);
     char buf[64];
     snprintf(buf, sizeof buf, "%s", coord.c_str());
-    const Move m = (Move)parseMoveText(buf, sideToMove, 0);
+    const Move m = (Move)parseMoveText(buf, gameBoard.sideToMove, 0);
     std::string text;
     if (moveMover(m) == PAWN) {
         if (moveCaptured(m)) text = std::string(1, coord[0]) + "x";

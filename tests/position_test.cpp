@@ -14,7 +14,7 @@ static uint64_t keyFromScratch() {
     uint64_t key = 0;
     for (int side = WHITE; side <= BLACK; side++)
         for (int kind : PIECE_KINDS)
-            for (Bitboard b = kindMask[kind] & sideMask[side]; b;) {
+            for (Bitboard b = gameBoard.kindMask[kind] & gameBoard.sideMask[side]; b;) {
                 const Square s = popLowest(b);
                 key ^= zobristTable[s | kind << 6 | side << 9];
             }
@@ -24,8 +24,8 @@ static uint64_t keyFromScratch() {
 static int materialFromScratch() {
     int sum = 0;
     for (int kind : PIECE_KINDS)
-        sum += pieceValue[kind] *
-               (bitCount(kindMask[kind] & sideMask[WHITE]) - bitCount(kindMask[kind] & sideMask[BLACK]));
+        sum += pieceValue[kind] * (bitCount(gameBoard.kindMask[kind] & gameBoard.sideMask[WHITE]) -
+                                   bitCount(gameBoard.kindMask[kind] & gameBoard.sideMask[BLACK]));
     return sum;
 }
 
@@ -34,29 +34,32 @@ static int materialFromScratch() {
 static void expectConsistentBoard(bool withKings = true) {
     Bitboard all = 0;
     for (int kind : PIECE_KINDS) {
-        EXPECT_EQ(all & kindMask[kind], 0u) << "kind " << kind << " overlaps";
-        all |= kindMask[kind];
+        EXPECT_EQ(all & gameBoard.kindMask[kind], 0u) << "kind " << kind << " overlaps";
+        all |= gameBoard.kindMask[kind];
     }
-    EXPECT_EQ(kindMask[NO_PIECE] | kindMask[EP_CAPTURE], 0u);
-    EXPECT_EQ(sideMask[WHITE] & sideMask[BLACK], 0u);
-    EXPECT_EQ(sideMask[WHITE] | sideMask[BLACK], all);
+    EXPECT_EQ(gameBoard.kindMask[NO_PIECE] | gameBoard.kindMask[EP_CAPTURE], 0u);
+    EXPECT_EQ(gameBoard.sideMask[WHITE] & gameBoard.sideMask[BLACK], 0u);
+    EXPECT_EQ(gameBoard.sideMask[WHITE] | gameBoard.sideMask[BLACK], all);
     for (int s = 0; s < 64; s++) {
         int kind = EMPTY_SQUARE;
         for (int k : PIECE_KINDS)
-            if (kindMask[k] & squareBit[s]) kind = k;
-        EXPECT_EQ(squareKind[s], kind) << "squareKind " << s;
+            if (gameBoard.kindMask[k] & squareBit[s]) kind = k;
+        EXPECT_EQ(gameBoard.squareKind[s], kind) << "squareKind " << s;
     }
-    EXPECT_EQ(positionKey, keyFromScratch());
-    EXPECT_EQ(material, materialFromScratch());
+    EXPECT_EQ(gameBoard.positionKey, keyFromScratch());
+    EXPECT_EQ(gameBoard.material, materialFromScratch());
     if (!withKings) return;
     for (int side = WHITE; side <= BLACK; side++)
-        EXPECT_EQ(kindMask[KING] & sideMask[side], squareBit[kingSquare[side]]) << "king of " << side;
-    const Bitboard wr = kindMask[ROOK] & sideMask[WHITE], br = kindMask[ROOK] & sideMask[BLACK];
-    const Bitboard wk = kindMask[KING] & sideMask[WHITE], bk = kindMask[KING] & sideMask[BLACK];
-    EXPECT_TRUE(!(stateFlags & CASTLE_WK) || ((wk & squares("e1")) && (wr & squares("h1"))));
-    EXPECT_TRUE(!(stateFlags & CASTLE_WQ) || ((wk & squares("e1")) && (wr & squares("a1"))));
-    EXPECT_TRUE(!(stateFlags & CASTLE_BK) || ((bk & squares("e8")) && (br & squares("h8"))));
-    EXPECT_TRUE(!(stateFlags & CASTLE_BQ) || ((bk & squares("e8")) && (br & squares("a8"))));
+        EXPECT_EQ(gameBoard.kindMask[KING] & gameBoard.sideMask[side], squareBit[gameBoard.kingSquare[side]])
+            << "king of " << side;
+    const Bitboard wr = gameBoard.kindMask[ROOK] & gameBoard.sideMask[WHITE],
+                   br = gameBoard.kindMask[ROOK] & gameBoard.sideMask[BLACK];
+    const Bitboard wk = gameBoard.kindMask[KING] & gameBoard.sideMask[WHITE],
+                   bk = gameBoard.kindMask[KING] & gameBoard.sideMask[BLACK];
+    EXPECT_TRUE(!(gameBoard.stateFlags & CASTLE_WK) || ((wk & squares("e1")) && (wr & squares("h1"))));
+    EXPECT_TRUE(!(gameBoard.stateFlags & CASTLE_WQ) || ((wk & squares("e1")) && (wr & squares("a1"))));
+    EXPECT_TRUE(!(gameBoard.stateFlags & CASTLE_BK) || ((bk & squares("e8")) && (br & squares("h8"))));
+    EXPECT_TRUE(!(gameBoard.stateFlags & CASTLE_BQ) || ((bk & squares("e8")) && (br & squares("a8"))));
 }
 
 struct BoardState {
@@ -70,17 +73,17 @@ struct BoardState {
 
 static BoardState captureBoard() {
     BoardState b;
-    memcpy(b.kinds, kindMask, sizeof b.kinds);
-    memcpy(b.sides, sideMask, sizeof b.sides);
-    memcpy(b.squareKinds, squareKind, sizeof b.squareKinds);
-    memcpy(b.kings, kingSquare, sizeof b.kings);
-    b.flags = stateFlags;
-    b.ply = plyCounter;
-    b.mat = material;
-    b.side = sideToMove;
-    b.key = positionKey;
-    memcpy(b.undo, undoStack, sizeof b.undo);
-    memcpy(b.repetition, repetitionKeys, sizeof b.repetition);
+    memcpy(b.kinds, gameBoard.kindMask, sizeof b.kinds);
+    memcpy(b.sides, gameBoard.sideMask, sizeof b.sides);
+    memcpy(b.squareKinds, gameBoard.squareKind, sizeof b.squareKinds);
+    memcpy(b.kings, gameBoard.kingSquare, sizeof b.kings);
+    b.flags = gameBoard.stateFlags;
+    b.ply = gameBoard.plyCounter;
+    b.mat = gameBoard.material;
+    b.side = gameBoard.sideToMove;
+    b.key = gameBoard.positionKey;
+    memcpy(b.undo, gameBoard.undoStack, sizeof b.undo);
+    memcpy(b.repetition, gameBoard.repetitionKeys, sizeof b.repetition);
     return b;
 }
 
@@ -106,37 +109,37 @@ static const char *const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PP
 // ---- loadFen -----------------------------------------------------------------------------
 
 TEST(LoadFen, StartPosition) {
-    loadFen(START_FEN);
-    EXPECT_EQ(sideMask[WHITE], 0x000000000000FFFFull);
-    EXPECT_EQ(sideMask[BLACK], 0xFFFF000000000000ull);
-    EXPECT_EQ(kindMask[PAWN], 0x00FF00000000FF00ull);
-    EXPECT_EQ(kindMask[KNIGHT], squares("b1 g1 b8 g8"));
-    EXPECT_EQ(kindMask[BISHOP], squares("c1 f1 c8 f8"));
-    EXPECT_EQ(kindMask[ROOK], squares("a1 h1 a8 h8"));
-    EXPECT_EQ(kindMask[QUEEN], squares("d1 d8"));
-    EXPECT_EQ(kindMask[KING], squares("e1 e8"));
-    EXPECT_EQ(stateFlags, 0x3C0);
-    EXPECT_EQ(plyCounter, 0);
-    EXPECT_EQ(material, 0);
-    EXPECT_EQ(sideToMove, WHITE);
-    EXPECT_EQ(kingSquare[WHITE], 4);
-    EXPECT_EQ(kingSquare[BLACK], 60);
+    loadFen(gameBoard, START_FEN);
+    EXPECT_EQ(gameBoard.sideMask[WHITE], 0x000000000000FFFFull);
+    EXPECT_EQ(gameBoard.sideMask[BLACK], 0xFFFF000000000000ull);
+    EXPECT_EQ(gameBoard.kindMask[PAWN], 0x00FF00000000FF00ull);
+    EXPECT_EQ(gameBoard.kindMask[KNIGHT], squares("b1 g1 b8 g8"));
+    EXPECT_EQ(gameBoard.kindMask[BISHOP], squares("c1 f1 c8 f8"));
+    EXPECT_EQ(gameBoard.kindMask[ROOK], squares("a1 h1 a8 h8"));
+    EXPECT_EQ(gameBoard.kindMask[QUEEN], squares("d1 d8"));
+    EXPECT_EQ(gameBoard.kindMask[KING], squares("e1 e8"));
+    EXPECT_EQ(gameBoard.stateFlags, 0x3C0);
+    EXPECT_EQ(gameBoard.plyCounter, 0);
+    EXPECT_EQ(gameBoard.material, 0);
+    EXPECT_EQ(gameBoard.sideToMove, WHITE);
+    EXPECT_EQ(gameBoard.kingSquare[WHITE], 4);
+    EXPECT_EQ(gameBoard.kingSquare[BLACK], 60);
     expectConsistentBoard();
 }
 
 TEST(LoadFen, FenAfterE4EqualsPlayingE4) {
-    loadFen(START_FEN);
-    toggleMove(sq("e2") | sq("e4") << 6 | PAWN << 15 | WHITE << 18, WHITE);
-    const uint64_t playedKey = positionKey;
-    const int playedFlags = stateFlags, playedPly = plyCounter;
+    loadFen(gameBoard, START_FEN);
+    toggleMove(gameBoard, sq("e2") | sq("e4") << 6 | PAWN << 15 | WHITE << 18, WHITE);
+    const uint64_t playedKey = gameBoard.positionKey;
+    const int playedFlags = gameBoard.stateFlags, playedPly = gameBoard.plyCounter;
 
-    loadFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
-    EXPECT_EQ(positionKey, playedKey);
-    EXPECT_EQ(stateFlags, 0x3D4);
+    loadFen(gameBoard, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
+    EXPECT_EQ(gameBoard.positionKey, playedKey);
+    EXPECT_EQ(gameBoard.stateFlags, 0x3D4);
     EXPECT_EQ(playedFlags, 0x3D4);
-    EXPECT_EQ(plyCounter, 1);
+    EXPECT_EQ(gameBoard.plyCounter, 1);
     EXPECT_EQ(playedPly, 1);
-    EXPECT_EQ(sideToMove, BLACK);
+    EXPECT_EQ(gameBoard.sideToMove, BLACK);
 }
 
 TEST(LoadFen, CountersSideAndCastlingFields) {
@@ -157,19 +160,19 @@ TEST(LoadFen, CountersSideAndCastlingFields) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", WHITE, 0, 0},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        EXPECT_EQ(sideToMove, c.side) << c.fen;
-        EXPECT_EQ(plyCounter, c.ply) << c.fen;
-        EXPECT_EQ(stateFlags, c.flags) << c.fen;
+        loadFen(gameBoard, c.fen);
+        EXPECT_EQ(gameBoard.sideToMove, c.side) << c.fen;
+        EXPECT_EQ(gameBoard.plyCounter, c.ply) << c.fen;
+        EXPECT_EQ(gameBoard.stateFlags, c.flags) << c.fen;
     }
 }
 
 TEST(LoadFen, ClearsRepetitionKeysBelowThePlyIndex) {
-    for (int i = 0; i < UNDO_STACK_SIZE; i++) repetitionKeys[i] = 0xABCDEF0123456789ull + i;
-    loadFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 40");
-    ASSERT_EQ(plyIndex(), 79);
-    for (int i = 0; i < 79; i++) EXPECT_EQ(repetitionKeys[i], 0u) << i;
-    memset(repetitionKeys, 0, sizeof repetitionKeys);
+    for (int i = 0; i < UNDO_STACK_SIZE; i++) gameBoard.repetitionKeys[i] = 0xABCDEF0123456789ull + i;
+    loadFen(gameBoard, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 40");
+    ASSERT_EQ(plyIndex(gameBoard), 79);
+    for (int i = 0; i < 79; i++) EXPECT_EQ(gameBoard.repetitionKeys[i], 0u) << i;
+    memset(gameBoard.repetitionKeys, 0, sizeof gameBoard.repetitionKeys);
 }
 
 TEST(LoadFen, KeepsACastlingRightOnlyWithKingAndRookAtHome) {
@@ -188,8 +191,8 @@ TEST(LoadFen, KeepsACastlingRightOnlyWithKingAndRookAtHome) {
         {"r3K2r/8/8/8/8/8/8/R3k2R w KQkq - 0 1", 0},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        EXPECT_EQ(stateFlags, c.flags) << c.fen;
+        loadFen(gameBoard, c.fen);
+        EXPECT_EQ(gameBoard.stateFlags, c.flags) << c.fen;
     }
 }
 
@@ -217,8 +220,8 @@ TEST(LoadFen, KeepsAnEnPassantSquareOnlyWhenItFits) {
         {"4k3/8/8/3p4/8/8/8/4K3 w - d9 0 1", 0},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        EXPECT_EQ(stateFlags & EP_BITS, c.ep) << c.fen;
+        loadFen(gameBoard, c.fen);
+        EXPECT_EQ(gameBoard.stateFlags & EP_BITS, c.ep) << c.fen;
     }
 }
 
@@ -238,7 +241,7 @@ TEST(LoadFen, MalformedTextStaysOnTheBoard) {
     };
     for (const char *fen : cases) {
         SCOPED_TRACE(fen);
-        loadFen(fen);
+        loadFen(gameBoard, fen);
         expectConsistentBoard(false);
     }
 }
@@ -318,21 +321,23 @@ struct Coverage {
 
 // Makes and unmakes every legal move down to depth, checking each position reached.
 static void checkMakeUnmake(int side, int depth, int ply, Coverage &seen) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
-    for (int i = 0; i < moveCount[ply]; i++) {
-        const Move m = moveList[ply][i];
+    static MoveLists lists;
+    genMoves(gameBoard, checkersOf(gameBoard, gameBoard.kingSquare[side], side), side, lists.moveList[ply],
+             lists.moveCount[ply]);
+    for (int i = 0; i < lists.moveCount[ply]; i++) {
+        const Move m = lists.moveList[ply][i];
         SCOPED_TRACE(moveName(m));
         const BoardState before = captureBoard();
         const bool resetsClock = moveMover(m) == PAWN || moveCaptured(m) != 0;
-        makeMove(m, side);
+        makeMove(gameBoard, m, side);
 
         expectConsistentBoard();
-        EXPECT_EQ(plyIndex(), (before.ply & PLY_MASK) + 1);
-        EXPECT_EQ(plyCounter >> 10, resetsClock ? 0 : (before.ply >> 10) + 1);
+        EXPECT_EQ(plyIndex(gameBoard), (before.ply & PLY_MASK) + 1);
+        EXPECT_EQ(gameBoard.plyCounter >> 10, resetsClock ? 0 : (before.ply >> 10) + 1);
         const bool doubleStep = moveMover(m) == PAWN && (moveFrom(m) ^ moveTo(m)) == 16;
-        EXPECT_EQ(stateFlags & EP_BITS, doubleStep ? (moveFrom(m) + moveTo(m)) / 2 : 0);
-        EXPECT_EQ(stateFlags & CASTLE_BITS & ~before.flags, 0);
-        EXPECT_EQ(undoStack[before.ply & PLY_MASK] >> 42, m);
+        EXPECT_EQ(gameBoard.stateFlags & EP_BITS, doubleStep ? (moveFrom(m) + moveTo(m)) / 2 : 0);
+        EXPECT_EQ(gameBoard.stateFlags & CASTLE_BITS & ~before.flags, 0);
+        EXPECT_EQ(gameBoard.undoStack[before.ply & PLY_MASK] >> 42, m);
 
         if (moveMover(m) == KING && (moveFrom(m) - moveTo(m) == 2 || moveTo(m) - moveFrom(m) == 2))
             seen.castles[side][(moveTo(m) & 7) == 6 ? 1 : 0]++;
@@ -340,7 +345,7 @@ static void checkMakeUnmake(int side, int depth, int ply, Coverage &seen) {
         if (movePromotion(m)) seen.promotions[moveCaptured(m) ? 1 : 0][movePromotion(m)]++;
 
         if (depth > 1 && !testing::Test::HasFailure()) checkMakeUnmake(side ^ 1, depth - 1, ply + 1, seen);
-        unmakeMove(m, side);
+        unmakeMove(gameBoard, m, side);
         expectSameBoard(before, captureBoard());
         if (testing::Test::HasFailure()) return;
     }
@@ -362,10 +367,10 @@ TEST(MakeUnmake, EveryMoveRestoresTheBoardAndKeepsTheKey) {
     Coverage seen = {};
     for (const char *fen : positions) {
         SCOPED_TRACE(fen);
-        loadFen(fen);
-        for (int i = 0; i < UNDO_STACK_SIZE; i++) repetitionKeys[i] = 0x1234 + i;
-        checkMakeUnmake(sideToMove, 2, 0, seen);
-        memset(repetitionKeys, 0, sizeof repetitionKeys);
+        loadFen(gameBoard, fen);
+        for (int i = 0; i < UNDO_STACK_SIZE; i++) gameBoard.repetitionKeys[i] = 0x1234 + i;
+        checkMakeUnmake(gameBoard.sideToMove, 2, 0, seen);
+        memset(gameBoard.repetitionKeys, 0, sizeof gameBoard.repetitionKeys);
         if (HasFailure()) return;
     }
     for (int side = WHITE; side <= BLACK; side++) {
@@ -397,23 +402,23 @@ TEST(MakeUnmake, CastlingRightsAndRookMoves) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-        loadFen(c.fen);
+        loadFen(gameBoard, c.fen);
         const BoardState before = captureBoard();
-        const Move m = legalMoveNamed(c.move, sideToMove);
+        const Move m = legalMoveNamed(c.move, gameBoard.sideToMove);
         ASSERT_NE(m, 0u);
-        makeMove(m, sideToMove);
-        EXPECT_EQ(stateFlags, c.flags);
-        EXPECT_EQ(kindMask[ROOK], squares(c.rooks));
-        EXPECT_EQ(plyIndex(), (before.ply & PLY_MASK) + 1);
-        EXPECT_EQ(plyCounter >> 10, moveCaptured(m) ? 0 : 4);
+        makeMove(gameBoard, m, gameBoard.sideToMove);
+        EXPECT_EQ(gameBoard.stateFlags, c.flags);
+        EXPECT_EQ(gameBoard.kindMask[ROOK], squares(c.rooks));
+        EXPECT_EQ(plyIndex(gameBoard), (before.ply & PLY_MASK) + 1);
+        EXPECT_EQ(gameBoard.plyCounter >> 10, moveCaptured(m) ? 0 : 4);
         expectConsistentBoard();
-        unmakeMove(m, sideToMove);
+        unmakeMove(gameBoard, m, gameBoard.sideToMove);
         expectSameBoard(before, captureBoard());
     }
 }
 
 TEST(MakeUnmake, DoubleStepsSetTheEnPassantSquareForOneMove) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     const BoardState start = captureBoard();
     struct Step {
         const char *move;
@@ -424,51 +429,51 @@ TEST(MakeUnmake, DoubleStepsSetTheEnPassantSquareForOneMove) {
     for (int i = 0; i < 5; i++) {
         played[i] = legalMoveNamed(steps[i].move, side);
         ASSERT_NE(played[i], 0u) << steps[i].move;
-        makeMove(played[i], side);
-        EXPECT_EQ(stateFlags, CASTLE_BITS | steps[i].ep) << steps[i].move;
+        makeMove(gameBoard, played[i], side);
+        EXPECT_EQ(gameBoard.stateFlags, CASTLE_BITS | steps[i].ep) << steps[i].move;
         side ^= 1;
     }
     for (int i = 4; i >= 0; i--) {
         side ^= 1;
-        unmakeMove(played[i], side);
+        unmakeMove(gameBoard, played[i], side);
     }
     expectSameBoard(start, captureBoard());
 }
 
 TEST(MakeUnmake, EnPassantCaptureTakesThePawnBeside) {
-    loadFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 5 40");
-    ASSERT_EQ(stateFlags, sq("d6"));
+    loadFen(gameBoard, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 5 40");
+    ASSERT_EQ(gameBoard.stateFlags, sq("d6"));
     const Move m = legalMoveNamed("e5d6", WHITE);
     ASSERT_NE(m, 0u);
     EXPECT_EQ(moveCaptured(m), EP_CAPTURE);
-    makeMove(m, WHITE);
-    EXPECT_EQ(kindMask[PAWN], squares("d6"));
-    EXPECT_EQ(sideMask[BLACK], squares("e8"));
-    EXPECT_EQ(material, 100);
-    EXPECT_EQ(plyCounter, 79);
-    EXPECT_EQ(stateFlags, 0);
+    makeMove(gameBoard, m, WHITE);
+    EXPECT_EQ(gameBoard.kindMask[PAWN], squares("d6"));
+    EXPECT_EQ(gameBoard.sideMask[BLACK], squares("e8"));
+    EXPECT_EQ(gameBoard.material, 100);
+    EXPECT_EQ(gameBoard.plyCounter, 79);
+    EXPECT_EQ(gameBoard.stateFlags, 0);
     expectConsistentBoard();
 }
 
 TEST(MakeUnmake, CapturingPromotionOnARookCorner) {
-    loadFen("4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1");
-    ASSERT_EQ(material, 400);
-    ASSERT_EQ(stateFlags, CASTLE_WQ);
+    loadFen(gameBoard, "4k3/8/8/8/8/8/1p6/R3K3 b Q - 0 1");
+    ASSERT_EQ(gameBoard.material, 400);
+    ASSERT_EQ(gameBoard.stateFlags, CASTLE_WQ);
     const BoardState before = captureBoard();
     const Move m = legalMoveNamed("b2a1n", BLACK);
     ASSERT_NE(m, 0u);
-    makeMove(m, BLACK);
-    EXPECT_EQ(material, 400 - 500 - (290 - 100));
-    EXPECT_EQ(stateFlags & CASTLE_WQ, 0);
-    EXPECT_EQ(kindMask[KNIGHT] & sideMask[BLACK], squares("a1"));
-    EXPECT_EQ(kindMask[PAWN] | kindMask[ROOK], 0u);
+    makeMove(gameBoard, m, BLACK);
+    EXPECT_EQ(gameBoard.material, 400 - 500 - (290 - 100));
+    EXPECT_EQ(gameBoard.stateFlags & CASTLE_WQ, 0);
+    EXPECT_EQ(gameBoard.kindMask[KNIGHT] & gameBoard.sideMask[BLACK], squares("a1"));
+    EXPECT_EQ(gameBoard.kindMask[PAWN] | gameBoard.kindMask[ROOK], 0u);
     expectConsistentBoard();
-    unmakeMove(m, BLACK);
+    unmakeMove(gameBoard, m, BLACK);
     expectSameBoard(before, captureBoard());
 }
 
 TEST(MakeUnmake, ClockCountsQuietMovesAndResetsOnPawnMove) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     const BoardState start = captureBoard();
     static const char *const shuffle[4] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     Move played[31];
@@ -476,32 +481,32 @@ TEST(MakeUnmake, ClockCountsQuietMovesAndResetsOnPawnMove) {
     for (int i = 0; i < 30; i++) {
         played[i] = legalMoveNamed(shuffle[i % 4], side);
         ASSERT_NE(played[i], 0u) << i;
-        makeMove(played[i], side);
+        makeMove(gameBoard, played[i], side);
         side ^= 1;
     }
-    EXPECT_EQ(plyCounter, 30 * 1024 + 30);
+    EXPECT_EQ(gameBoard.plyCounter, 30 * 1024 + 30);
     played[30] = legalMoveNamed("e2e4", side);
     ASSERT_NE(played[30], 0u);
-    makeMove(played[30], side);
+    makeMove(gameBoard, played[30], side);
     side ^= 1;
-    EXPECT_EQ(plyCounter, 31);
+    EXPECT_EQ(gameBoard.plyCounter, 31);
     for (int i = 30; i >= 0; i--) {
         side ^= 1;
-        unmakeMove(played[i], side);
+        unmakeMove(gameBoard, played[i], side);
     }
     expectSameBoard(start, captureBoard());
 }
 
 TEST(MakeUnmake, RetractMoveTakesBackGameMoves) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     const BoardState start = captureBoard();
     for (const char *text : {"e2e4", "d7d5", "e4d5"}) {
-        const Move m = legalMoveNamed(text, sideToMove);
+        const Move m = legalMoveNamed(text, gameBoard.sideToMove);
         ASSERT_NE(m, 0u) << text;
-        makeMove(m, sideToMove);
-        sideToMove ^= 1;
+        makeMove(gameBoard, m, gameBoard.sideToMove);
+        gameBoard.sideToMove ^= 1;
     }
-    EXPECT_EQ(material, 100);
-    for (int i = 0; i < 3; i++) retractMove();
+    EXPECT_EQ(gameBoard.material, 100);
+    for (int i = 0; i < 3; i++) retractMove(gameBoard);
     expectSameBoard(start, captureBoard());
 }

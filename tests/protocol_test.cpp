@@ -21,7 +21,8 @@ namespace {
 const char SYNC_LINE[] = "sync";
 const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
 const std::string FEATURES = "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 ping=1 sigint=0 "
-                             "sigterm=0 memory=1 option=\"MultiPV -spin 1 1 64\" done=1\n";
+                             "sigterm=0 memory=1 option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
+                             "option=\"UCI_Elo -spin 2050 800 2050\" option=\"Strength Seed -spin 0 0 2147483647\" done=1\n";
 
 const char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -505,8 +506,8 @@ TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
 class SettingCommands : public ::testing::Test {
 protected:
     int saved[11];
-    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis, &maxDepth,
-                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &sideToMove};
+    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis,      &maxDepth,
+                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &gameBoard.sideToMove};
     void SetUp() override {
         for (int i = 0; i < 11; i++) saved[i] = *fields[i];
         resetNumbers();
@@ -618,7 +619,7 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
 }
 
 TEST_F(SettingCommands, SwitchesAndCodes) {
-    sideToMove = BLACK;
+    gameBoard.sideToMove = BLACK;
     engineSide = -1;
     EXPECT_EQ(run("go"), CMD_HANDLED);
     EXPECT_EQ(engineSide, BLACK);

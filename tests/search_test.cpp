@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
+#include <vector>
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
@@ -12,6 +13,7 @@
 #include "game/gamemove.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
+#include "search/movepick.h"
 #include "search/search.h"
 #include "search/searchmove.h"
 #include "support/board_helpers.h"
@@ -19,14 +21,16 @@
 
 namespace {
 
-Move legalMoveNamedForSideToMove(const char *text) { return legalMoveNamed(text, sideToMove); }
+// The searches here run on the main search thread's position.
+SearchThread &t = mainThread;
+Board &pos = t.pos;
 
 // A capture word as the generators build it.
 Move captureMove(const char *from, const char *to, int mover, int side, int captured) {
     return (Move)(sq(from) | sq(to) << 6 | mover << 15 | side << 18 | captured << 19);
 }
 
-Bitboard checkersOfSideToMove() { return checkersOf(kingSquare[sideToMove], sideToMove); }
+Bitboard checkersOfSideToMove() { return checkersOf(pos, pos.kingSquare[pos.sideToMove], pos.sideToMove); }
 
 // Every search test starts from empty tables, no killers or history, and limits that never stop
 // the search (the searches here stay far below the 65536 nodes of the first input check).
@@ -114,14 +118,14 @@ TEST_F(HashTableTest, SizesKeepTheRatioAndEveryTableStoresAndFinds) {
 }
 
 TEST_F(HashTableTest, DepthAndSideHaveTheirOwnEntries) {
-    loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    storeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), 123, 0);
+    loadFen(pos, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    storeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 5, WHITE), 123, 0);
     int value = 0, upper = 0;
-    EXPECT_TRUE(probeValue(valueKeyOf(positionKey, stateFlags, 5, WHITE), value, upper));
+    EXPECT_TRUE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 5, WHITE), value, upper));
     EXPECT_EQ(value, 123);
-    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 4, WHITE), value, upper));
-    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 6, WHITE), value, upper));
-    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 5, BLACK), value, upper));
+    EXPECT_FALSE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 4, WHITE), value, upper));
+    EXPECT_FALSE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 6, WHITE), value, upper));
+    EXPECT_FALSE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 5, BLACK), value, upper));
 }
 
 TEST_F(HashTableTest, CastlingAndEnPassantChangeBothKeys) {
@@ -131,15 +135,15 @@ TEST_F(HashTableTest, CastlingAndEnPassantChangeBothKeys) {
         {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2"},
     };
     for (auto &pair : pairs) {
-        loadFen(pair[0]);
-        const uint64_t placement = positionKey, full = fullKeyOf(WHITE);
-        const uint64_t value = valueKeyOf(positionKey, stateFlags, 3, WHITE);
-        const int flags = stateFlags;
-        loadFen(pair[1]);
-        ASSERT_NE(flags, stateFlags) << pair[0];
-        EXPECT_EQ(placement, positionKey) << pair[0];
-        EXPECT_NE(full, fullKeyOf(WHITE)) << pair[0];
-        EXPECT_NE(value, valueKeyOf(positionKey, stateFlags, 3, WHITE)) << pair[0];
+        loadFen(pos, pair[0]);
+        const uint64_t placement = pos.positionKey, full = fullKeyOf(pos, WHITE);
+        const uint64_t value = valueKeyOf(pos.positionKey, pos.stateFlags, 3, WHITE);
+        const int flags = pos.stateFlags;
+        loadFen(pos, pair[1]);
+        ASSERT_NE(flags, pos.stateFlags) << pair[0];
+        EXPECT_EQ(placement, pos.positionKey) << pair[0];
+        EXPECT_NE(full, fullKeyOf(pos, WHITE)) << pair[0];
+        EXPECT_NE(value, valueKeyOf(pos.positionKey, pos.stateFlags, 3, WHITE)) << pair[0];
     }
 }
 
@@ -168,16 +172,16 @@ TEST_F(HashTableTest, EveryStoreReplacesTheEntry) {
 }
 
 TEST_F(HashTableTest, ClearedEntriesMatchNoRealKey) {
-    loadFen(START_FEN);
+    loadFen(pos, START_FEN);
     int value = 0, upper = 0;
-    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 3, WHITE), value, upper));
-    EXPECT_EQ(probeMove(fullKeyOf(WHITE)), 0u);
+    EXPECT_FALSE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 3, WHITE), value, upper));
+    EXPECT_EQ(probeMove(fullKeyOf(pos, WHITE)), 0u);
 }
 
 TEST_F(HashTableTest, BoundsEndANodeOnlyOutsideTheWindow) {
     const char *fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
-    loadFen(fen);
-    const uint64_t key = valueKeyOf(positionKey, stateFlags, 3, WHITE);
+    loadFen(pos, fen);
+    const uint64_t key = valueKeyOf(pos.positionKey, pos.stateFlags, 3, WHITE);
     struct Case {
         int value, upper, alpha, beta, expected;  // expected 1 << 20: the node searches on
     } cases[] = {
@@ -191,25 +195,25 @@ TEST_F(HashTableTest, BoundsEndANodeOnlyOutsideTheWindow) {
     for (const Case &c : cases) {
         clearHashTables();
         storeValue(key, c.value, c.upper);
-        nodeCount = 0;
-        const int v = search(SearchCall{0, WHITE, 3}.atPly(1).window(c.alpha, c.beta).zeroWindowNode());
+        t.nodeCount = 0;
+        const int v = search(t, SearchCall{0, WHITE, 3}.atPly(1).window(c.alpha, c.beta).zeroWindowNode());
         if (c.expected == 1 << 20) {
-            EXPECT_GT(nodeCount, 1u) << c.value << " " << c.alpha;
+            EXPECT_GT(t.nodeCount, 1u) << c.value << " " << c.alpha;
         } else {
             EXPECT_EQ(v, c.expected) << c.value << " " << c.alpha;
-            EXPECT_EQ(nodeCount, 1u) << c.value << " " << c.alpha;
+            EXPECT_EQ(t.nodeCount, 1u) << c.value << " " << c.alpha;
         }
     }
 }
 
 TEST_F(HashTableTest, ASecondSearchFindsTheFirstOnesEntries) {
-    loadFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const int first = search({0, WHITE, 4});
-    const uint64_t firstNodes = nodeCount;
-    nodeCount = 0;
-    EXPECT_NE(probeMove(fullKeyOf(WHITE)), 0u) << "the root stores the move that raised alpha";
-    const int second = search({0, WHITE, 4});
-    EXPECT_LT(nodeCount, firstNodes);
+    loadFen(pos, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    const int first = search(t, {0, WHITE, 4});
+    const uint64_t firstNodes = t.nodeCount;
+    t.nodeCount = 0;
+    EXPECT_NE(probeMove(fullKeyOf(pos, WHITE)), 0u) << "the root stores the move that raised alpha";
+    const int second = search(t, {0, WHITE, 4});
+    EXPECT_LT(t.nodeCount, firstNodes);
     EXPECT_GT(second, -32000);
     EXPECT_GT(first, -32000);
 }
@@ -240,59 +244,59 @@ TEST_F(StaticExchangeTest, LosingExchanges) {
         {"4k3/8/8/1n6/3n4/8/1B6/Q3K3 w - - 0 1", "b2", "d4", BISHOP, KNIGHT, 270, "mover uncovers the queen"},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
-        const Bitboard white = sideMask[WHITE], black = sideMask[BLACK];
-        EXPECT_EQ(exchangeLoses(captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected < 0) << c.what;
-        EXPECT_EQ(sideMask[WHITE], white) << c.what;
-        EXPECT_EQ(sideMask[BLACK], black) << c.what;
+        loadFen(pos, c.fen);
+        const Bitboard white = pos.sideMask[WHITE], black = pos.sideMask[BLACK];
+        EXPECT_EQ(exchangeLoses(pos, captureMove(c.from, c.to, c.mover, WHITE, c.captured)), c.expected < 0) << c.what;
+        EXPECT_EQ(pos.sideMask[WHITE], white) << c.what;
+        EXPECT_EQ(pos.sideMask[BLACK], black) << c.what;
     }
 }
 
 // ---- Capture search ----
 
 TEST_F(CaptureSearchTest, CheckmatedSideScoresItsPly) {
-    loadFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_EQ(captureSearch(checkersOfSideToMove(), BLACK, 5, -32000, 32000), 5 - 32000);
-    EXPECT_EQ(captureSearch(checkersOfSideToMove(), BLACK, 0, -100, 100), -32000);
+    loadFen(pos, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(captureSearch(t, checkersOfSideToMove(), BLACK, 5, -32000, 32000), 5 - 32000);
+    EXPECT_EQ(captureSearch(t, checkersOfSideToMove(), BLACK, 0, -100, 100), -32000);
 }
 
 TEST_F(CaptureSearchTest, InCheckEveryEvasionIsSearched) {
     // Far behind and in check: no stand pat and no material test, each of the three king moves is
     // made (each reply then settles by material at once).
-    loadFen("q3r1k1/q7/8/8/8/8/8/4K3 w - - 0 1");
+    loadFen(pos, "q3r1k1/q7/8/8/8/8/8/4K3 w - - 0 1");
     Bitboard checkers = checkersOfSideToMove();
     ASSERT_NE(checkers, 0u);
-    genMoves(checkers, WHITE, 0);
-    ASSERT_EQ(moveCount[0], 3);
-    EXPECT_EQ(captureSearch(checkers, WHITE, 3, -1000, -999), -1000);  // each reply fails high
-    EXPECT_EQ(qNodeCount, 3u);
+    genMoves(pos, checkers, WHITE, t.moveList[0], t.moveCount[0]);
+    ASSERT_EQ(t.moveCount[0], 3);
+    EXPECT_EQ(captureSearch(t, checkers, WHITE, 3, -1000, -999), -1000);  // each reply fails high
+    EXPECT_EQ(t.qNodeCount, 3u);
     // Far ahead and in check: the first evasion reaches beta.
-    qNodeCount = 0;
-    loadFen("4r1k1/8/8/8/8/8/8/QQ2K3 w - - 0 1");
+    t.qNodeCount = 0;
+    loadFen(pos, "4r1k1/8/8/8/8/8/8/QQ2K3 w - - 0 1");
     checkers = checkersOfSideToMove();
     ASSERT_NE(checkers, 0u);
-    EXPECT_EQ(captureSearch(checkers, WHITE, 3, -1001, -1000), -1000);
-    EXPECT_EQ(qNodeCount, 1u);
+    EXPECT_EQ(captureSearch(t, checkers, WHITE, 3, -1001, -1000), -1000);
+    EXPECT_EQ(t.qNodeCount, 1u);
 }
 
 TEST_F(CaptureSearchTest, LazyMarginSettlesByMaterial) {
-    loadFen("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // white a queen up: P = 950
+    loadFen(pos, "4k3/8/8/8/8/8/8/3QK3 w - - 0 1");  // white a queen up: P = 950
     // P - 199 > beta: beta without an evaluation.
-    EXPECT_EQ(captureSearch(0, WHITE, 2, 600, 750), 750);
-    EXPECT_EQ(evalCount, 0);
+    EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 600, 750), 750);
+    EXPECT_EQ(t.eval.evalCount, 0u);
     // P - 199 == beta: evaluated; the stand pat reaches beta, so beta, and no moves are generated.
-    moveCount[2] = 77;
-    EXPECT_EQ(captureSearch(0, WHITE, 2, 600, 751), 751);
-    EXPECT_EQ(evalCount, 1);
-    EXPECT_EQ(moveCount[2], 77);
+    t.moveCount[2] = 77;
+    EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 600, 751), 751);
+    EXPECT_EQ(t.eval.evalCount, 1u);
+    EXPECT_EQ(t.moveCount[2], 77);
     // alpha > P + 199 and no capture: the static value, below alpha, from one evaluation at the end.
-    evalCount = 0;
-    const int expected = evaluate(WHITE) + 950;
-    evalCount = 0;
-    EXPECT_EQ(captureSearch(0, WHITE, 2, 1150, 1300), expected);
+    t.eval.evalCount = 0;
+    const int expected = evaluate(pos, t.eval, WHITE) + 950;
+    t.eval.evalCount = 0;
+    EXPECT_EQ(captureSearch(t, 0, WHITE, 2, 1150, 1300), expected);
     EXPECT_LT(expected, 1150);
-    EXPECT_EQ(evalCount, 1);
-    EXPECT_EQ(qNodeCount, 0u);
+    EXPECT_EQ(t.eval.evalCount, 1u);
+    EXPECT_EQ(t.qNodeCount, 0u);
 }
 
 TEST_F(CaptureSearchTest, GeneratesOnlyCapturesAndQueenPromotions) {
@@ -312,35 +316,35 @@ TEST_F(CaptureSearchTest, GeneratesOnlyCapturesAndQueenPromotions) {
         {"7k/8/8/8/8/2n5/8/K1R3q1 w - - 0 1", {"c1g1"}, "a rook pinned on the rank takes only along it"},
     };
     for (const Case &c : cases) {
-        loadFen(c.fen);
+        loadFen(pos, c.fen);
         ASSERT_EQ(checkersOfSideToMove(), 0u) << c.what;
-        captureSearch(0, WHITE, 3, -32000, 32000);
-        ASSERT_EQ(moveCount[3], (int)c.moves.size()) << c.what;
-        for (size_t i = 0; i < c.moves.size(); i++) EXPECT_EQ(moveName(moveList[3][i]), c.moves[i]) << c.what;
+        captureSearch(t, 0, WHITE, 3, -32000, 32000);
+        ASSERT_EQ(t.moveCount[3], (int)c.moves.size()) << c.what;
+        for (size_t i = 0; i < c.moves.size(); i++) EXPECT_EQ(moveName(t.moveList[3][i]), c.moves[i]) << c.what;
     }
-    loadFen("7k/8/r7/2pPK3/8/8/8/8 w - c6 0 2");
-    captureSearch(0, WHITE, 3, -32000, 32000);
-    EXPECT_EQ(moveCaptured(moveList[3][0]), EP_CAPTURE);
+    loadFen(pos, "7k/8/r7/2pPK3/8/8/8/8 w - c6 0 2");
+    captureSearch(t, 0, WHITE, 3, -32000, 32000);
+    EXPECT_EQ(moveCaptured(t.moveList[3][0]), EP_CAPTURE);
 }
 
 TEST_F(CaptureSearchTest, LosingCapturesAreSkipped) {
     // The only capture, Nxe5 defended by a pawn, is not made: the stand pat stays the value.
-    loadFen("4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1");
-    const int standPat = evaluate(WHITE) + material;
-    EXPECT_EQ(captureSearch(0, WHITE, 1, -1000, 1000), standPat);
-    EXPECT_EQ(qNodeCount, 0u);
+    loadFen(pos, "4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1");
+    const int standPat = evaluate(pos, t.eval, WHITE) + pos.material;
+    EXPECT_EQ(captureSearch(t, 0, WHITE, 1, -1000, 1000), standPat);
+    EXPECT_EQ(t.qNodeCount, 0u);
     // Undefended, the pawn is taken.
-    loadFen("4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1");
-    captureSearch(0, WHITE, 1, -1000, 1000);
-    EXPECT_EQ(qNodeCount, 1u);
+    loadFen(pos, "4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1");
+    captureSearch(t, 0, WHITE, 1, -1000, 1000);
+    EXPECT_EQ(t.qNodeCount, 1u);
 }
 
 TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
-    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const BoardSnapshot before = takeSnapshot();
-    captureSearch(0, WHITE, 1, -32000, 32000);
-    EXPECT_GT(qNodeCount, 0u);
-    EXPECT_TRUE(sameBoard(takeSnapshot(), before));
+    loadFen(pos, "r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const BoardSnapshot before = takeSnapshot(mainThread.pos);
+    captureSearch(t, 0, WHITE, 1, -32000, 32000);
+    EXPECT_GT(t.qNodeCount, 0u);
+    EXPECT_TRUE(sameBoard(takeSnapshot(mainThread.pos), before));
 }
 
 // ---- Keys of a child before its move is made ----
@@ -349,16 +353,16 @@ namespace {
 // Visits every move of the tree below, to depth plies: before(move, side) with the move still to
 // make, then after(move, side, what before returned) once it is made. Returns the moves visited.
 template <class Before, class After> int walkMoves(int side, int depth, int ply, Before before, After after) {
-    genMoves(checkersOf(kingSquare[side], side), side, ply);
+    genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, t.moveList[ply], t.moveCount[ply]);
     int visited = 0;
-    for (int i = 0; i < moveCount[ply]; i++) {
-        const Move m = moveList[ply][i];
+    for (int i = 0; i < t.moveCount[ply]; i++) {
+        const Move m = t.moveList[ply][i];
         const auto seen = before(m, side);
-        makeSearchMove(m, side);
+        makeSearchMove(pos, m, side);
         after(m, side, seen);
         visited++;
         if (depth > 1) visited += walkMoves(side ^ 1, depth - 1, ply + 1, before, after);
-        unmakeSearchMove(m, side);
+        unmakeSearchMove(pos, m, side);
     }
     return visited;
 }
@@ -369,12 +373,12 @@ int checkKeysAfterMove(int side, int depth, int ply) {
         side, depth, ply,
         [](Move m, int s) {
             std::pair<uint64_t, int> keys;
-            keysAfterMove(m, s, keys.first, keys.second);
+            keysAfterMove(pos, m, s, keys.first, keys.second);
             return keys;
         },
         [](Move m, int, std::pair<uint64_t, int> keys) {
-            EXPECT_EQ(keys.first, positionKey) << "move " << std::hex << m;
-            EXPECT_EQ(keys.second, stateFlags) << "move " << std::hex << m;
+            EXPECT_EQ(keys.first, pos.positionKey) << "move " << std::hex << m;
+            EXPECT_EQ(keys.second, pos.stateFlags) << "move " << std::hex << m;
         });
 }
 
@@ -385,11 +389,11 @@ int checkMayGiveCheck(int side, int depth, int ply) {
         side, depth, ply,
         [](Move m, int s) {
             CheckSquares checks;
-            findCheckSquares(s, checks);
+            findCheckSquares(pos, s, checks);
             return mayGiveCheck(m, checks);
         },
         [&found](Move m, int s, bool may) {
-            const bool gives = checkersOf(kingSquare[s ^ 1], s ^ 1) != 0;
+            const bool gives = checkersOf(pos, pos.kingSquare[s ^ 1], s ^ 1) != 0;
             EXPECT_TRUE(may || !gives) << "move " << std::hex << m;
             found += gives;
         });
@@ -408,8 +412,8 @@ TEST(MayGiveCheckTest, NoCheckIsMissed) {
         "4k3/8/8/8/1B6/8/3N4/R3K1Q1 w Q - 0 1",
     };
     for (const char *fen : fens) {
-        loadFen(fen);
-        EXPECT_GT(checkMayGiveCheck(sideToMove, 3, 1), 0) << fen;
+        loadFen(pos, fen);
+        EXPECT_GT(checkMayGiveCheck(pos.sideToMove, 3, 1), 0) << fen;
     }
 }
 
@@ -424,8 +428,8 @@ TEST(KeysAfterMoveTest, MatchTheMadeMove) {
         "r3k2r/1P6/8/8/8/8/1p6/R3K2R w KQkq - 0 1",
     };
     for (const char *fen : fens) {
-        loadFen(fen);
-        EXPECT_GT(checkKeysAfterMove(sideToMove, 3, 1), 1000) << fen;
+        loadFen(pos, fen);
+        EXPECT_GT(checkKeysAfterMove(pos.sideToMove, 3, 1), 1000) << fen;
     }
 }
 
@@ -433,108 +437,145 @@ TEST(KeysAfterMoveTest, MatchTheMadeMove) {
 
 TEST_F(SearchNodeTest, MateInOneAtTheRootReturnsAtOnce) {
     // The queen's moves are generated after the rook's, so the mate is not the last move.
-    loadFen("6k1/5ppp/8/8/8/8/1Q6/R5K1 w - - 0 1");
+    loadFen(pos, "6k1/5ppp/8/8/8/8/1Q6/R5K1 w - - 0 1");
     // With no history or killer every move scores 0, so the list order is the search order.
-    genMoves(0, WHITE, 0);
+    genMoves(pos, 0, WHITE, t.moveList[0], t.moveCount[0]);
     int mateSlot = -1;
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveName(moveList[0][i]) == "a1a8") mateSlot = i;
+    for (int i = 0; i < t.moveCount[0]; i++)
+        if (moveName(t.moveList[0][i]) == "a1a8") mateSlot = i;
     ASSERT_GE(mateSlot, 0);
-    const int before = mateSlot + 1, after = moveCount[0] - before;
+    const int before = mateSlot + 1, after = t.moveCount[0] - before;
     ASSERT_GT(after, before) << "the test needs more moves after the mate than up to it";
-    EXPECT_EQ(search({checkersOfSideToMove(), WHITE, 1}), 31999);
+    EXPECT_EQ(search(t, {checkersOfSideToMove(), WHITE, 1}), 31999);
     // Each move up to the mate costs one node, two when searched again with the open window; the
     // moves after it are not searched at all.
-    EXPECT_LE(nodeCount, (uint64_t)(1 + 2 * before));
-    ASSERT_GE(pvLength[0], 1);
-    EXPECT_EQ(moveName(pvMoves[0][0]), "a1a8");
+    EXPECT_LE(t.nodeCount, (uint64_t)(1 + 2 * before));
+    ASSERT_GE(t.pvLength[0], 1);
+    EXPECT_EQ(moveName(t.pvMoves[0][0]), "a1a8");
     int value = 0, upper = 0;
-    EXPECT_FALSE(probeValue(valueKeyOf(positionKey, stateFlags, 1, WHITE), value, upper));
-    EXPECT_EQ(probeMove(fullKeyOf(WHITE)), pvMoves[0][0]);
+    EXPECT_FALSE(probeValue(valueKeyOf(pos.positionKey, pos.stateFlags, 1, WHITE), value, upper));
+    EXPECT_EQ(probeMove(fullKeyOf(pos, WHITE)), t.pvMoves[0][0]);
 }
 
 TEST_F(SearchNodeTest, PositionsWithoutMoves) {
-    loadFen("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
-    EXPECT_EQ(search({checkersOfSideToMove(), BLACK, 1}), -32000);
-    EXPECT_EQ(search(SearchCall{checkersOfSideToMove(), BLACK, 3}.atPly(2)), 2 - 32000);
-    loadFen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
-    EXPECT_EQ(search({0, BLACK, 2}), 0);
-    EXPECT_EQ(search(SearchCall{0, BLACK, 2}.atPly(1).window(100, 200).zeroWindowNode()), 0);
+    loadFen(pos, "R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(search(t, {checkersOfSideToMove(), BLACK, 1}), -32000);
+    EXPECT_EQ(search(t, SearchCall{checkersOfSideToMove(), BLACK, 3}.atPly(2)), 2 - 32000);
+    loadFen(pos, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(search(t, {0, BLACK, 2}), 0);
+    EXPECT_EQ(search(t, SearchCall{0, BLACK, 2}.atPly(1).window(100, 200).zeroWindowNode()), 0);
 }
 
 TEST_F(SearchNodeTest, KnightShuffleRepeatsInsideTheTree) {
     // White a queen up; after Nf3 Nf6 Ng1 Ng8 the root position stands again at ply 4.
-    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
-    repetitionKeys[0] = fullKeyOf(WHITE);  // stored by the root node
+    loadFen(gameBoard, "4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    gameBoard.repetitionKeys[0] = fullKeyOf(gameBoard, WHITE);  // stored by the root node
     for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
-        const Move m = legalMoveNamedForSideToMove(text);
+        const Move m = legalMoveNamed(text, gameBoard.sideToMove);
         ASSERT_NE(m, 0u) << text;
         playGameMove(m);
     }
-    ASSERT_EQ(plyCounter >> 10, 4);
-    ASSERT_EQ(fullKeyOf(WHITE), repetitionKeys[0]);
-    EXPECT_EQ(search(SearchCall{0, WHITE, 2}.atPly(4).window(500, 600).zeroWindowNode()), 0);
-    EXPECT_EQ(nodeCount, 1u);
+    pos = gameBoard;
+    ASSERT_EQ(pos.plyCounter >> 10, 4);
+    ASSERT_EQ(fullKeyOf(pos, WHITE), pos.repetitionKeys[0]);
+    EXPECT_EQ(search(t, SearchCall{0, WHITE, 2}.atPly(4).window(500, 600).zeroWindowNode()), 0);
+    EXPECT_EQ(t.nodeCount, 1u);
     // Without the earlier occurrence the queen tells.
-    repetitionKeys[0] = 0;
-    EXPECT_GT(search(SearchCall{0, WHITE, 2}.atPly(4)), 500);
+    pos.repetitionKeys[0] = 0;
+    EXPECT_GT(search(t, SearchCall{0, WHITE, 2}.atPly(4)), 500);
 }
 
 TEST_F(SearchNodeTest, ARepetitionAmongChildrenSettledByMaterial) {
     // Black a queen down at a depth-1 node: every quiet reply stands pat below the window by
     // material, except Ng8, which brings back the position of ply 0 and is a draw.
-    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
-    repetitionKeys[0] = fullKeyOf(WHITE);
-    for (const char *text : {"g1f3", "g8f6", "f3g1"}) playGameMove(legalMoveNamedForSideToMove(text));
-    ASSERT_EQ(plyCounter >> 10, 3);
-    EXPECT_EQ(search(SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -500);
-    repetitionKeys[0] = 0;
+    loadFen(gameBoard, "4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    gameBoard.repetitionKeys[0] = fullKeyOf(gameBoard, WHITE);
+    for (const char *text : {"g1f3", "g8f6", "f3g1"}) playGameMove(legalMoveNamed(text, gameBoard.sideToMove));
+    pos = gameBoard;
+    ASSERT_EQ(pos.plyCounter >> 10, 3);
+    EXPECT_EQ(search(t, SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -500);
+    pos.repetitionKeys[0] = 0;
     clearHashTables();
-    EXPECT_EQ(search(SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -600);
+    EXPECT_EQ(search(t, SearchCall{0, BLACK, 1}.atPly(3).window(-600, -500).zeroWindowNode()), -600);
 }
 
 TEST_F(SearchNodeTest, RootSearchSeesThroughRepetitions) {
     // At ply 0 no draw test is made, even when the position stood before.
-    loadFen("4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
-    repetitionKeys[0] = fullKeyOf(WHITE);
-    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(legalMoveNamedForSideToMove(text));
-    EXPECT_GT(search({0, WHITE, 2}), 500);
+    loadFen(gameBoard, "4k1n1/8/8/8/8/8/3Q4/4K1N1 w - - 0 1");
+    gameBoard.repetitionKeys[0] = fullKeyOf(gameBoard, WHITE);
+    for (const char *text : {"g1f3", "g8f6", "f3g1", "f6g8"}) playGameMove(legalMoveNamed(text, gameBoard.sideToMove));
+    pos = gameBoard;
+    EXPECT_GT(search(t, {0, WHITE, 2}), 500);
 }
 
 TEST_F(SearchNodeTest, FiftyMoveClock) {
-    loadFen("4k3/8/8/8/8/8/3QP3/4K3 w - - 100 80");
-    EXPECT_EQ(search(SearchCall{0, WHITE, 3}.atPly(1).window(500, 600).zeroWindowNode()), 0);
-    EXPECT_EQ(nodeCount, 1u);
+    loadFen(pos, "4k3/8/8/8/8/8/3QP3/4K3 w - - 100 80");
+    EXPECT_EQ(search(t, SearchCall{0, WHITE, 3}.atPly(1).window(500, 600).zeroWindowNode()), 0);
+    EXPECT_EQ(t.nodeCount, 1u);
     // At the root the position is searched; the pawn moves reset the clock.
-    EXPECT_GT(search({0, WHITE, 1}), 500);
+    EXPECT_GT(search(t, {0, WHITE, 1}), 500);
 }
 
 TEST_F(SearchNodeTest, BareMinorPiecesDrawWhileTheClockIsLow) {
-    loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 2 40");
-    EXPECT_EQ(search(SearchCall{0, WHITE, 3}.atPly(1).window(100, 200).zeroWindowNode()), 0);
-    EXPECT_EQ(nodeCount, 1u);
+    loadFen(pos, "4k3/8/2n5/8/8/8/3B4/4K3 w - - 2 40");
+    EXPECT_EQ(search(t, SearchCall{0, WHITE, 3}.atPly(1).window(100, 200).zeroWindowNode()), 0);
+    EXPECT_EQ(t.nodeCount, 1u);
     // At the root it is searched.
-    nodeCount = 0;
-    search({0, WHITE, 2});
-    EXPECT_GT(nodeCount, 1u);
+    t.nodeCount = 0;
+    search(t, {0, WHITE, 2});
+    EXPECT_GT(t.nodeCount, 1u);
     // With a clock of 4 or more the material test is not made.
-    loadFen("4k3/8/2n5/8/8/8/3B4/4K3 w - - 4 40");
-    nodeCount = 0;
-    search(SearchCall{0, WHITE, 2}.atPly(1));
-    EXPECT_GT(nodeCount, 1u);
+    loadFen(pos, "4k3/8/2n5/8/8/8/3B4/4K3 w - - 4 40");
+    t.nodeCount = 0;
+    search(t, SearchCall{0, WHITE, 2}.atPly(1));
+    EXPECT_GT(t.nodeCount, 1u);
 }
 
 TEST_F(SearchNodeTest, DepthZeroTouchesNoTable) {
-    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const int idx = plyIndex();
-    repetitionKeys[idx] = 0x5EED;
-    const int viaCapture = captureSearch(0, WHITE, 2, -300, 300);
+    loadFen(pos, "r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const int idx = plyIndex(pos);
+    pos.repetitionKeys[idx] = 0x5EED;
+    const int viaCapture = captureSearch(t, 0, WHITE, 2, -300, 300);
     clearHashTables();
-    EXPECT_EQ(search(SearchCall{0, WHITE, 0}.atPly(2).window(-300, 300).zeroWindowNode()), viaCapture);
-    EXPECT_EQ(repetitionKeys[idx], 0x5EEDu);
-    for (uint64_t entry : {valueTable[valueKeyOf(positionKey, stateFlags, 0, WHITE) & valueIndexMask],
-                           moveTable[fullKeyOf(WHITE) & moveIndexMask]})
+    EXPECT_EQ(search(t, SearchCall{0, WHITE, 0}.atPly(2).window(-300, 300).zeroWindowNode()), viaCapture);
+    EXPECT_EQ(pos.repetitionKeys[idx], 0x5EEDu);
+    for (uint64_t entry : {valueTable[valueKeyOf(pos.positionKey, pos.stateFlags, 0, WHITE) & valueIndexMask],
+                           moveTable[fullKeyOf(pos, WHITE) & moveIndexMask]})
         EXPECT_EQ(entry, 0u);
+}
+
+// History counts near their limit: the count that reaches it halves the table, and the quiet
+// moves still come after every capture and the killer, in their history order.
+TEST_F(SearchNodeTest, HistoryNearItsLimitStaysBehindCapturesAndTheKiller) {
+    loadFen(pos, "4k3/8/8/1n1p4/4P3/2N5/8/R3K3 w - - 0 1");
+    MoveRow legal;
+    genLegalMoves(pos, WHITE, legal);
+    auto named = [&legal](const char *text) {
+        for (int i = 0; i < legal.count; i++)
+            if (moveName(legal.moves[i]) == text) return legal.moves[i];
+        return (Move)0;
+    };
+    const Move killer = named("a1b1"), high = named("e1f2"), next = named("a1a7"), low = named("e1d2");
+    ASSERT_TRUE(killer && high && next && low);
+    t.killerMove[1] = killer;
+    t.historyScore[high & 0xFFF] = HISTORY_LIMIT - 1;
+    t.historyScore[next & 0xFFF] = HISTORY_LIMIT - 2;
+    t.historyScore[low & 0xFFF] = 3;
+    // Raised past the killer's score and the captures', were there no limit.
+    for (int i = 0; i < 8; i++) raiseHistory(t, high);
+    EXPECT_EQ(t.historyScore[high & 0xFFF], HISTORY_LIMIT / 2 + 7);
+    EXPECT_EQ(t.historyScore[next & 0xFFF], (HISTORY_LIMIT - 2) / 2);
+    EXPECT_EQ(t.historyScore[low & 0xFFF], 1);
+    for (int h : t.historyScore) EXPECT_LT(h, KILLER_SCORE);
+
+    PickScores scores;
+    MovePicker picker;
+    startPick(t, picker, scores, 0, WHITE, 5, 1, 0, 0);
+    std::vector<std::string> order;
+    while (const Move m = nextMove(t, picker)) order.push_back(moveName(m));
+    ASSERT_EQ((int)order.size(), legal.count);
+    const std::vector<std::string> first = {"c3b5", "e4d5", "c3d5", "a1b1", "e1f2", "a1a7", "e1d2"};
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + first.size()), first);
 }
 
 TEST_F(SearchNodeTest, NullMoveReduction) {
@@ -549,18 +590,18 @@ TEST_F(SearchNodeTest, NullMoveReduction) {
 }
 
 TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
-    loadFen("r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const BoardSnapshot before = takeSnapshot();
-    search({0, WHITE, 4});
-    EXPECT_GT(pvLength[0], 0);
-    EXPECT_TRUE(sameBoard(takeSnapshot(), before));
+    loadFen(pos, "r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
+    const BoardSnapshot before = takeSnapshot(mainThread.pos);
+    search(t, {0, WHITE, 4});
+    EXPECT_GT(t.pvLength[0], 0);
+    EXPECT_TRUE(sameBoard(takeSnapshot(mainThread.pos), before));
 }
 
 TEST_F(SearchNodeTest, FindsTheWinningCapture) {
     // The rook on d5 is hanging to the pawn on e4.
-    loadFen("4k3/8/8/3r4/4P3/8/8/4K3 w - - 0 1");
-    search({0, WHITE, 2});
-    EXPECT_EQ(moveName(pvMoves[0][0]), "e4d5");
+    loadFen(pos, "4k3/8/8/3r4/4P3/8/8/4K3 w - - 0 1");
+    search(t, {0, WHITE, 2});
+    EXPECT_EQ(moveName(t.pvMoves[0][0]), "e4d5");
 }
 
 // ---- Time budget ----

@@ -19,7 +19,9 @@
 #include "movegen/generator.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "support/board_helpers.h"
 #include "support/engine_driver.h"
+#include "uci/uci.h"
 #include "xboard/mainloop.h"
 
 namespace {
@@ -156,10 +158,11 @@ protected:
 
 // Is the coordinate text a legal move in this position?
 bool isLegal(const char *fen, const std::string &text) {
-    loadFen(fen);
-    genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
-    for (int i = 0; i < moveCount[0]; i++) {
-        const Move m = moveList[0][i];
+    loadFen(gameBoard, fen);
+    MoveRow legal;
+    genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
+    for (int i = 0; i < legal.count; i++) {
+        const Move m = legal.moves[i];
         std::string s;
         s += (char)('a' + (moveFrom(m) & 7));
         s += (char)('1' + (moveFrom(m) >> 3));
@@ -450,14 +453,14 @@ TEST(ThinkDeterminism, SameInputGivesSameThinkingLines) {
 
 // ---- The driver called in this process ----
 
-// Runs think() with standard output caught in a file; returns what it printed.
-static std::string capturedThink(ThinkResult &result) {
+// Runs what with standard output caught in a file; returns what it printed.
+template <class What> static std::string captured(What what) {
     fflush(stdout);
     char path[] = "/tmp/kestrova-think-XXXXXX";
     const int fd = mkstemp(path);
     const int saved = dup(1);
     dup2(fd, 1);
-    result = think();
+    what();
     fflush(stdout);
     dup2(saved, 1);
     close(saved);
@@ -470,6 +473,11 @@ static std::string capturedThink(ThinkResult &result) {
     return text;
 }
 
+// Runs think() with standard output caught; returns what it printed.
+static std::string capturedThink(ThinkResult &result) {
+    return captured([&result] { result = think(); });
+}
+
 TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     char cwd[PATH_MAX];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -480,16 +488,16 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     ASSERT_EQ(bookActive, 1);
     engineSide = WHITE;
     postMode = 1;
-    pvMoves[0][0] = 0x12345;  // left from an earlier think
+    mainThread.pvMoves[0][0] = 0x12345;  // left from an earlier think
     installXboardHooks();
     ThinkResult result = GAME_ENDED;
     const std::string out = capturedThink(result);
     EXPECT_EQ(result, MOVE_PLAYED);
     EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
     char text[6];
-    EXPECT_STREQ(moveText(pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
+    EXPECT_STREQ(moveText(mainThread.pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
     engineSide = -1;
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
 }
 
 // What think reports: a move that leaves the game going, one that ends it, a side without a legal
@@ -515,12 +523,12 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     }
     installXboardHooks();
     for (const Case &c : cases) {
-        loadFen(c.fen);
+        loadFen(gameBoard, c.fen);
         bookActive = 0;
         maxDepth = 3;
         postMode = 0;
         analyzeMode = c.analyze;
-        engineSide = sideToMove;
+        engineSide = gameBoard.sideToMove;
         ThinkResult result = PONDER_MISSED;
         const std::string out = capturedThink(result);
         EXPECT_EQ(result, c.result) << c.fen;
@@ -532,5 +540,40 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     engineSide = -1;
     maxDepth = savedDepth;
     bookActive = savedBook;
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
+}
+
+// Counts of hours of analysis: the thinking line, the kibitz line and UCI's info line print them
+// whole, past 32 bits.
+TEST(ThinkDriver, LinesPrintCountsPast32Bits) {
+    // UCI's line says how full the tables are.
+    if (hashTableBytes() == 0) {
+        ASSERT_TRUE(resizeHashTables(16));
+    }
+    loadFen(gameBoard, START_FEN);
+    SearchThread &t = mainThread;
+    t.iterDepth = 12;
+    t.selDepth = 20;
+    t.nodeCount = 5000000000ull;
+    t.qNodeCount = (1ull << 32) + 7;
+    t.eval.evalCount = 3000000000ull;
+    pvLines[0].score = 35;
+    pvLines[0].length = 1;
+    pvLines[0].moves[0] = legalMoveNamed("e2e4", WHITE);
+    ASSERT_NE(pvLines[0].moves[0], 0u);
+    postMode = 1;
+
+    installXboardHooks();
+    EXPECT_EQ(captured([] { reportIteration(0, 1000000); }), "12    35 100000 9294967303  e2e4 \n");
+    EXPECT_EQ(captured([] { reportMove(pvLines[0].moves[0], false, 35, 1000000); }),
+              "move e2e4\n\nkibitz W: 35 Nodes: 5000000000 QNodes: 4294967303 Evals: 3000000000 cs: 100000 "
+              "knps: 9294\n");
+    loadFen(gameBoard, START_FEN);
+
+    installUciHooks();
+    const std::string info = captured([] { reportIteration(0, 1000000); });
+    EXPECT_EQ(info.substr(0, info.find(" hashfull")),
+              "info depth 12 seldepth 20 multipv 1 score cp 35 nodes 9294967303 nps 9294967");
+    installXboardHooks();
+    resetSearchState();
 }

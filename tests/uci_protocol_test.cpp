@@ -223,7 +223,10 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
                          "option name Ponder type check default false\n"
                          "option name Hash type spin default 48 min 1 max " + maxHash + "\n"
                          "option name MultiPV type spin default 1 min 1 max 64\n"
-                         "option name Clear Hash type button\nuciok\n"),
+                         "option name Clear Hash type button\n"
+                         "option name UCI_LimitStrength type check default false\n"
+                         "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
+                         "option name Strength Seed type spin default 0 min 0 max 2147483647\nuciok\n"),
               std::string::npos)
         << hello;
 

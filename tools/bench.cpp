@@ -97,7 +97,7 @@ static void startPosition(int depth) {
     pondering = 0;
     ponderMove = 0;
     pendingLine[0] = 0;
-    engineSide = sideToMove;
+    engineSide = gameBoard.sideToMove;
     maxDepth = depth;
 }
 
@@ -127,9 +127,10 @@ int programMain(int argc, char **argv) {
             fprintf(stderr, "kestrova-bench: position %d is not playable: %s\n", i + 1, fen);
             return 2;
         }
-        loadFen(fen);
-        genMoves(checkersOf(kingSquare[sideToMove], sideToMove), sideToMove, 0);
-        if (moveCount[0] == 0) {
+        loadFen(gameBoard, fen);
+        MoveRow legal;
+        genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
+        if (legal.count == 0) {
             fprintf(stderr, "kestrova-bench: position %d has no legal move: %s\n", i + 1, fen);
             return 2;
         }
@@ -137,11 +138,13 @@ int programMain(int argc, char **argv) {
         const double start = nowSeconds();
         think();
         seconds += nowSeconds() - start;
-        const uint64_t nodes = nodeCount + qNodeCount;
+        const SearchThread &t = mainThread;
+        const uint64_t nodes = t.nodeCount + t.qNodeCount;
         total += nodes;
         char move[6];
-        fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10d  best %s\n", i + 1,
-                (unsigned long long)nodeCount, (unsigned long long)qNodeCount, evalCount, moveText(pvMoves[0][0], move));
+        fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10llu  best %s\n", i + 1,
+                (unsigned long long)t.nodeCount, (unsigned long long)t.qNodeCount, (unsigned long long)t.eval.evalCount,
+                moveText(t.pvMoves[0][0], move));
         fflush(report);
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);

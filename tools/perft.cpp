@@ -32,22 +32,24 @@ int programMain(int argc, char **argv) {
         fprintf(stderr, "error: illegal or malformed FEN: %s\n", fen);
         return 2;
     }
-    loadFen(fen);
+    Board &pos = gameBoard;
+    loadFen(pos, fen);
 
-    const int side = sideToMove;
+    static MoveLists lists;
+    const int side = pos.sideToMove;
     const double start = nowSeconds();
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    const int count = moveCount[0];
+    genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, lists.moveList[0], lists.moveCount[0]);
+    const int count = lists.moveCount[0];
     Move roots[256];
-    for (int i = 0; i < count; i++) roots[i] = moveList[0][i];
+    for (int i = 0; i < count; i++) roots[i] = lists.moveList[0][i];
     uint64_t total = 0;
     char buf[6];
     for (int i = 0; i < count; i++) {
         uint64_t n = 1;
         if (depth > 1) {
-            makeMove(roots[i], side);
-            n = perftNodes(side ^ 1, depth - 1, 1);
-            unmakeMove(roots[i], side);
+            makeMove(pos, roots[i], side);
+            n = perftNodes(pos, lists, side ^ 1, depth - 1, 1);
+            unmakeMove(pos, roots[i], side);
         }
         printf("%s %llu\n", moveText(roots[i], buf), (unsigned long long)n);
         total += n;

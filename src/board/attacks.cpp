@@ -4,6 +4,6 @@ inline namespace KESTROVA_NAMESPACE {
 
 extern constexpr LineTables lineTables{};
 
-Bitboard pinnedTo(Square s, int pinner) { return pinnedToInline(s, pinner); }
+Bitboard pinnedTo(const Board &pos, Square s, int pinner) { return pinnedToInline(pos, s, pinner); }
 
 }  // namespace KESTROVA_NAMESPACE

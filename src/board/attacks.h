@@ -1,4 +1,4 @@
-// Attack queries on the current Board; none of them changes anything. side is the defending
+// Attack queries on a Board; none of them changes anything. side is the defending
 // side, its opponent the attacker.
 #pragma once
 #include "board/sliders.h"
@@ -7,39 +7,39 @@
 inline namespace KESTROVA_NAMESPACE {
 
 // The slider lookups are skipped when no slider of the attacker's stands on those lines at all.
-inline Bitboard attackersOf(Square s, int side) {
-    const Bitboard them = sideMask[side ^ 1];
-    const Bitboard occ = occupancy();
-    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
-    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
-    Bitboard result = knightReach[s] & kindMask[KNIGHT] & them;
+inline Bitboard attackersOf(const Board &pos, Square s, int side) {
+    const Bitboard them = pos.sideMask[side ^ 1];
+    const Bitboard occ = occupancy(pos);
+    const Bitboard straight = (pos.kindMask[ROOK] | pos.kindMask[QUEEN]) & them;
+    const Bitboard diagonal = (pos.kindMask[BISHOP] | pos.kindMask[QUEEN]) & them;
+    Bitboard result = knightReach[s] & pos.kindMask[KNIGHT] & them;
     if (straight & straightLines(s)) result |= rookReach(s, occ) & straight;
     if (diagonal & diagonalLines(s)) result |= bishopReach(s, occ) & diagonal;
     return result;
 }
 
-inline Bitboard checkersOf(Square s, int side) {
-    return attackersOf(s, side) | (pawnAttack[side][s] & kindMask[PAWN] & sideMask[side ^ 1]);
+inline Bitboard checkersOf(const Board &pos, Square s, int side) {
+    return attackersOf(pos, s, side) | (pawnAttack[side][s] & pos.kindMask[PAWN] & pos.sideMask[side ^ 1]);
 }
 
 // Whether a rook, bishop or queen of side's opponent attacks s.
-inline int isSquareSliderAttacked(Square s, int side) {
-    const Bitboard them = sideMask[side ^ 1];
-    const Bitboard occ = occupancy();
-    const Bitboard straight = (kindMask[ROOK] | kindMask[QUEEN]) & them;
+inline int isSquareSliderAttacked(const Board &pos, Square s, int side) {
+    const Bitboard them = pos.sideMask[side ^ 1];
+    const Bitboard occ = occupancy(pos);
+    const Bitboard straight = (pos.kindMask[ROOK] | pos.kindMask[QUEEN]) & them;
     if ((straight & straightLines(s)) && (rookReach(s, occ) & straight)) return 1;
-    const Bitboard diagonal = (kindMask[BISHOP] | kindMask[QUEEN]) & them;
+    const Bitboard diagonal = (pos.kindMask[BISHOP] | pos.kindMask[QUEEN]) & them;
     if ((diagonal & diagonalLines(s)) && (bishopReach(s, occ) & diagonal)) return 1;
     return 0;
 }
 
 // Whether any piece of side's opponent attacks s: the leapers first, then the sliders.
-inline int isSquareAttacked(Square s, int side) {
-    const Bitboard them = sideMask[side ^ 1];
-    if (pawnAttack[side][s] & kindMask[PAWN] & them) return 1;
-    if (knightReach[s] & kindMask[KNIGHT] & them) return 1;
-    if (kingReach[s] & kindMask[KING] & them) return 1;
-    return isSquareSliderAttacked(s, side);
+inline int isSquareAttacked(const Board &pos, Square s, int side) {
+    const Bitboard them = pos.sideMask[side ^ 1];
+    if (pawnAttack[side][s] & pos.kindMask[PAWN] & them) return 1;
+    if (knightReach[s] & pos.kindMask[KNIGHT] & them) return 1;
+    if (kingReach[s] & pos.kindMask[KING] & them) return 1;
+    return isSquareSliderAttacked(pos, s, side);
 }
 
 // The squares attacked by pawns of side standing on the squares of the set pawns.
@@ -49,14 +49,14 @@ inline Bitboard pawnSetAttacks(Bitboard pawns, int side) {
 }
 
 // The squares that side's opponent attacks with pawns, knights and king.
-inline Bitboard leaperAttacks(int side) {
-    const Bitboard them = sideMask[side ^ 1];
-    Bitboard result = pawnSetAttacks(kindMask[PAWN] & them, side ^ 1);
-    for (Bitboard n = kindMask[KNIGHT] & them; n; n &= n - 1) result |= knightReach[lowestSquare(n)];
-    return result | kingReach[kingSquare[side ^ 1]];
+inline Bitboard leaperAttacks(const Board &pos, int side) {
+    const Bitboard them = pos.sideMask[side ^ 1];
+    Bitboard result = pawnSetAttacks(pos.kindMask[PAWN] & them, side ^ 1);
+    for (Bitboard n = pos.kindMask[KNIGHT] & them; n; n &= n - 1) result |= knightReach[lowestSquare(n)];
+    return result | kingReach[pos.kingSquare[side ^ 1]];
 }
 
-Bitboard pinnedTo(Square s, int pinner);
+Bitboard pinnedTo(const Board &pos, Square s, int pinner);
 
 // The squares strictly between two squares on one rank, file or diagonal (none for others), and
 // the squares a rook and a bishop reach from each square on the empty board, s left out (what
@@ -79,9 +79,10 @@ extern const LineTables lineTables;
 
 // The pieces of own pinned to their king on k: the lone piece between the king and an enemy
 // slider that moves along that line.
-__attribute__((always_inline)) inline Bitboard pinnedBy(Square k, Bitboard own, Bitboard enemy, Bitboard occ) {
-    Bitboard snipers = (enemy & (kindMask[ROOK] | kindMask[QUEEN]) & lineTables.straight[k]) |
-                       (enemy & (kindMask[BISHOP] | kindMask[QUEEN]) & lineTables.diagonal[k]);
+__attribute__((always_inline)) inline Bitboard pinnedBy(const Board &pos, Square k, Bitboard own, Bitboard enemy,
+                                                        Bitboard occ) {
+    Bitboard snipers = (enemy & (pos.kindMask[ROOK] | pos.kindMask[QUEEN]) & lineTables.straight[k]) |
+                       (enemy & (pos.kindMask[BISHOP] | pos.kindMask[QUEEN]) & lineTables.diagonal[k]);
     Bitboard result = 0;
     while (snipers) {
         const Bitboard between = lineTables.between[k][popLowest(snipers)] & occ;
@@ -91,8 +92,8 @@ __attribute__((always_inline)) inline Bitboard pinnedBy(Square k, Bitboard own, 
 }
 
 // pinnedTo itself, for the hot callers that want it inlined.
-__attribute__((always_inline)) inline Bitboard pinnedToInline(Square s, int pinner) {
-    return pinnedBy(s, sideMask[pinner ^ 1], sideMask[pinner], occupancy());
+__attribute__((always_inline)) inline Bitboard pinnedToInline(const Board &pos, Square s, int pinner) {
+    return pinnedBy(pos, s, pos.sideMask[pinner ^ 1], pos.sideMask[pinner], occupancy(pos));
 }
 
 // The reach of a piece on x pinned to its king on k, along the pin line only; need receives the
@@ -105,6 +106,6 @@ inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
 }
 
 // The kind on s; EMPTY_SQUARE when s is empty.
-inline int kindOn(Square s) { return squareKind[s]; }
+inline int kindOn(const Board &pos, Square s) { return pos.squareKind[s]; }
 
 }  // namespace KESTROVA_NAMESPACE

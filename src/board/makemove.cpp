@@ -2,13 +2,13 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-void toggleMove(Move move, int side) { toggleMoveWith<true>(move, side); }
+void toggleMove(Board &pos, Move move, int side) { toggleMoveWith<true>(pos, move, side); }
 
-void retractMove() {
-    sideToMove ^= 1;
-    UndoWord u = undoStack[plyIndex() - 1];
-    toggleMove((Move)(u >> 42), sideToMove);
-    restoreUndo(u);
+void retractMove(Board &pos) {
+    pos.sideToMove ^= 1;
+    UndoWord u = pos.undoStack[plyIndex(pos) - 1];
+    toggleMove(pos, (Move)(u >> 42), pos.sideToMove);
+    restoreUndo(pos, u);
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -23,7 +23,7 @@ constexpr Move targetBits(int to) { return (Move)to << 6; }
 constexpr Move capturedBits(int captured) { return (Move)captured << 19; }
 constexpr Move promotionBits(int promotion) { return (Move)promotion << 12; }
 
-void toggleMove(Move move, int side);
+void toggleMove(Board &pos, Move move, int side);
 
 // A pawn's double step keeps bit 3 of its square (its ranks lie two apart); it sets the
 // en-passant square it passed.
@@ -46,95 +46,95 @@ inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | ki
 // toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
 // pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back
 // themselves. squareKind changes by exclusive-or too, an empty square holding EMPTY_SQUARE.
-template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Move move, int side) {
+template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWith(Board &pos, Move move, int side) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
     const int captured = moveCaptured(move), promotion = movePromotion(move), opp = side ^ 1;
 
     Bitboard m = squareBit[from] ^ squareBit[to];
-    sideMask[side] ^= m;
-    kindMask[mover] ^= m;
+    pos.sideMask[side] ^= m;
+    pos.kindMask[mover] ^= m;
     const unsigned char kindStep = mover ^ EMPTY_SQUARE;
-    squareKind[from] ^= kindStep;
-    squareKind[to] ^= kindStep;
-    if (COUNTERS) positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
+    pos.squareKind[from] ^= kindStep;
+    pos.squareKind[to] ^= kindStep;
+    if (COUNTERS) pos.positionKey ^= pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
 
     // A right stands only while its king and rook are at home, so a move from or to a corner
     // whose right stands is that rook's move or its capture. A pawn's double step sets the
     // en-passant square it passed. Captures and pawn moves restart the clock.
     const bool pawn = mover == PAWN;
-    int flags = stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
+    int flags = pos.stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
     flags |= -(int)(pawn && isDoubleStep(from, to)) & passedSquare(from);
-    if (COUNTERS) plyCounter = (plyCounter + PLY_STEP) & (captured || pawn ? PLY_MASK : -1);
+    if (COUNTERS) pos.plyCounter = (pos.plyCounter + PLY_STEP) & (captured || pawn ? PLY_MASK : -1);
 
     if (captured) {
         int taken;
         if (captured == EP_CAPTURE) {
             int c = (to & 7) | (from & 0x38);
-            kindMask[PAWN] ^= squareBit[c];
-            sideMask[opp] ^= squareBit[c];
-            squareKind[c] ^= PAWN ^ EMPTY_SQUARE;
-            if (COUNTERS) positionKey ^= pieceKey(c, PAWN, opp);
+            pos.kindMask[PAWN] ^= squareBit[c];
+            pos.sideMask[opp] ^= squareBit[c];
+            pos.squareKind[c] ^= PAWN ^ EMPTY_SQUARE;
+            if (COUNTERS) pos.positionKey ^= pieceKey(c, PAWN, opp);
             taken = pieceValue[PAWN];
         } else {
-            kindMask[captured] ^= squareBit[to];
-            sideMask[opp] ^= squareBit[to];
-            squareKind[to] ^= captured ^ EMPTY_SQUARE;
-            if (COUNTERS) positionKey ^= pieceKey(to, captured, opp);
+            pos.kindMask[captured] ^= squareBit[to];
+            pos.sideMask[opp] ^= squareBit[to];
+            pos.squareKind[to] ^= captured ^ EMPTY_SQUARE;
+            if (COUNTERS) pos.positionKey ^= pieceKey(to, captured, opp);
             taken = pieceValue[captured];
         }
-        if (COUNTERS) material += side == WHITE ? taken : -taken;
+        if (COUNTERS) pos.material += side == WHITE ? taken : -taken;
     }
 
     if (promotion) {
-        kindMask[PAWN] ^= squareBit[to];
-        kindMask[promotion] ^= squareBit[to];
-        squareKind[to] ^= PAWN ^ promotion;
+        pos.kindMask[PAWN] ^= squareBit[to];
+        pos.kindMask[promotion] ^= squareBit[to];
+        pos.squareKind[to] ^= PAWN ^ promotion;
         if (COUNTERS) {
-            positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, promotion, side);
-            material += side == WHITE ? pieceValue[promotion] - 100 : 100 - pieceValue[promotion];
+            pos.positionKey ^= pieceKey(to, PAWN, side) ^ pieceKey(to, promotion, side);
+            pos.material += side == WHITE ? pieceValue[promotion] - 100 : 100 - pieceValue[promotion];
         }
     }
 
     if (mover == KING) {
-        kingSquare[side] ^= from ^ to;
+        pos.kingSquare[side] ^= from ^ to;
         flags &= ~castleRightsOf(side);
         if (isCastling(from, to)) {
             int rookFrom, rookTo;
             castlingRookSquares(to, rookFrom, rookTo);
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
-            sideMask[side] ^= r;
-            kindMask[ROOK] ^= r;
-            squareKind[rookFrom] ^= ROOK ^ EMPTY_SQUARE;
-            squareKind[rookTo] ^= ROOK ^ EMPTY_SQUARE;
-            if (COUNTERS) positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
+            pos.sideMask[side] ^= r;
+            pos.kindMask[ROOK] ^= r;
+            pos.squareKind[rookFrom] ^= ROOK ^ EMPTY_SQUARE;
+            pos.squareKind[rookTo] ^= ROOK ^ EMPTY_SQUARE;
+            if (COUNTERS) pos.positionKey ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
     }
-    stateFlags = flags;
+    pos.stateFlags = flags;
 }
 
-inline UndoWord packUndo(Move move) {
-    return (uint64_t)(uint32_t)plyCounter | (uint64_t)stateFlags << 17 | (uint64_t)(material + 0x4000) << 27 |
-           (uint64_t)move << 42;
+inline UndoWord packUndo(const Board &pos, Move move) {
+    return (uint64_t)(uint32_t)pos.plyCounter | (uint64_t)pos.stateFlags << 17 |
+           (uint64_t)(pos.material + 0x4000) << 27 | (uint64_t)move << 42;
 }
 
-inline void restoreUndo(UndoWord u) {
-    plyCounter = (int)(u & 0x1FFFF);
-    stateFlags = (int)((u >> 17) & 0x3FF);
-    material = (int)((u >> 27) & 0x7FFF) - 0x4000;
+inline void restoreUndo(Board &pos, UndoWord u) {
+    pos.plyCounter = (int)(u & 0x1FFFF);
+    pos.stateFlags = (int)((u >> 17) & 0x3FF);
+    pos.material = (int)((u >> 27) & 0x7FFF) - 0x4000;
 }
 
-inline void makeMove(Move move, int side) {
-    undoStack[plyIndex()] = packUndo(move);
-    toggleMove(move, side);
+inline void makeMove(Board &pos, Move move, int side) {
+    pos.undoStack[plyIndex(pos)] = packUndo(pos, move);
+    toggleMove(pos, move, side);
 }
 
-inline void unmakeMove(Move move, int side) {
-    UndoWord u = undoStack[plyIndex() - 1];
-    toggleMove(move, side);
-    restoreUndo(u);
+inline void unmakeMove(Board &pos, Move move, int side) {
+    UndoWord u = pos.undoStack[plyIndex(pos) - 1];
+    toggleMove(pos, move, side);
+    restoreUndo(pos, u);
 }
 
 // Takes back the last game move.
-void retractMove();
+void retractMove(Board &pos);
 
 }  // namespace KESTROVA_NAMESPACE

@@ -9,19 +9,7 @@ static const int MOVE_ROW_SIZE = 256;
 
 const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
-Bitboard kindMask[8];
-Bitboard sideMask[2];
-alignas(64) unsigned char squareKind[64];
-int kingSquare[2];
-uint64_t positionKey;
-int stateFlags;
-int plyCounter;
-int material;
-int sideToMove;
-UndoWord undoStack[UNDO_STACK_SIZE];
-int setupPly;
-uint64_t repetitionKeys[UNDO_STACK_SIZE];
-
+Board gameBoard;
 
 // The six FEN fields, split as "%s %c %s %s %d %d" with bounded buffers.
 struct FenFields {
@@ -46,26 +34,27 @@ static void splitFen(const char *fen, FenFields &f) {
 // With the double-stepped pawn back on its start square, would the king of the side to move be
 // attacked? Then the step cannot have been the last move, and its en-passant capture could be
 // illegal in ways the generator does not test.
-static bool epKingWasAttacked(int pawnSquare, int startSquare) {
+static bool epKingWasAttacked(Board &pos, int pawnSquare, int startSquare) {
     const Bitboard step = squareBit[pawnSquare] | squareBit[startSquare];
-    const int mover = sideToMove ^ 1;
-    sideMask[mover] ^= step;
-    kindMask[PAWN] ^= step;
-    const bool attacked = (kindMask[KING] & sideMask[sideToMove]) && isSquareAttacked(kingSquare[sideToMove], sideToMove);
-    sideMask[mover] ^= step;
-    kindMask[PAWN] ^= step;
+    const int mover = pos.sideToMove ^ 1;
+    pos.sideMask[mover] ^= step;
+    pos.kindMask[PAWN] ^= step;
+    const bool attacked = (pos.kindMask[KING] & pos.sideMask[pos.sideToMove]) &&
+                          isSquareAttacked(pos, pos.kingSquare[pos.sideToMove], pos.sideToMove);
+    pos.sideMask[mover] ^= step;
+    pos.kindMask[PAWN] ^= step;
     return attacked;
 }
 
-void fillSquareKinds() {
-    for (int s = 0; s < 64; s++) squareKind[s] = EMPTY_SQUARE;
+void fillSquareKinds(Board &pos) {
+    for (int s = 0; s < 64; s++) pos.squareKind[s] = EMPTY_SQUARE;
     for (int kind = PAWN; kind <= QUEEN; kind++)
-        for (Bitboard b = kindMask[kind]; b; b &= b - 1) squareKind[lowestSquare(b)] = kind;
+        for (Bitboard b = pos.kindMask[kind]; b; b &= b - 1) pos.squareKind[lowestSquare(b)] = kind;
 }
 
-void loadFen(const char *fen) {
-    for (int k = 0; k < 8; k++) kindMask[k] = 0;
-    sideMask[WHITE] = sideMask[BLACK] = 0;
+void loadFen(Board &pos, const char *fen) {
+    for (int k = 0; k < 8; k++) pos.kindMask[k] = 0;
+    pos.sideMask[WHITE] = pos.sideMask[BLACK] = 0;
     uint64_t key = 0;
     int sum = 0;
 
@@ -84,56 +73,58 @@ void loadFen(const char *fen) {
             int side = (*c >= 'a') ? BLACK : WHITE;
             int square = rank * 8 + file;
             if (rank >= 0 && file < 8) {
-                kindMask[kind] |= squareBit[square];
-                sideMask[side] |= squareBit[square];
+                pos.kindMask[kind] |= squareBit[square];
+                pos.sideMask[side] |= squareBit[square];
                 key ^= zobristTable[square | kind << 6 | side << 9];
-                if (kind == KING) kingSquare[side] = square;
+                if (kind == KING) pos.kingSquare[side] = square;
                 else sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
             }
             file++;
         }
     }
-    fillSquareKinds();
-    positionKey = key;
-    material = sum;
-    sideToMove = f.sideLetter == 'b' ? BLACK : WHITE;
+    fillSquareKinds(pos);
+    pos.positionKey = key;
+    pos.material = sum;
+    pos.sideToMove = f.sideLetter == 'b' ? BLACK : WHITE;
 
-    stateFlags = 0;
+    pos.stateFlags = 0;
     for (const char *c = f.castling; *c; c++) {
-        if (*c == 'K') stateFlags |= CASTLE_WK;
-        if (*c == 'k') stateFlags |= CASTLE_BK;
-        if (*c == 'Q') stateFlags |= CASTLE_WQ;
-        if (*c == 'q') stateFlags |= CASTLE_BQ;
+        if (*c == 'K') pos.stateFlags |= CASTLE_WK;
+        if (*c == 'k') pos.stateFlags |= CASTLE_BK;
+        if (*c == 'Q') pos.stateFlags |= CASTLE_WQ;
+        if (*c == 'q') pos.stateFlags |= CASTLE_BQ;
     }
     // A right is kept only when its king and rook stand at home: the generator trusts the rights.
-    const Bitboard whiteRooks = kindMask[ROOK] & sideMask[WHITE], blackRooks = kindMask[ROOK] & sideMask[BLACK];
-    const bool whiteKingHome = (kindMask[KING] & sideMask[WHITE] & squareBit[4]) != 0;
-    const bool blackKingHome = (kindMask[KING] & sideMask[BLACK] & squareBit[60]) != 0;
-    if (!whiteKingHome || !(whiteRooks & squareBit[7])) stateFlags &= ~CASTLE_WK;
-    if (!whiteKingHome || !(whiteRooks & squareBit[0])) stateFlags &= ~CASTLE_WQ;
-    if (!blackKingHome || !(blackRooks & squareBit[63])) stateFlags &= ~CASTLE_BK;
-    if (!blackKingHome || !(blackRooks & squareBit[56])) stateFlags &= ~CASTLE_BQ;
+    const Bitboard whiteRooks = pos.kindMask[ROOK] & pos.sideMask[WHITE],
+                   blackRooks = pos.kindMask[ROOK] & pos.sideMask[BLACK];
+    const bool whiteKingHome = (pos.kindMask[KING] & pos.sideMask[WHITE] & squareBit[4]) != 0;
+    const bool blackKingHome = (pos.kindMask[KING] & pos.sideMask[BLACK] & squareBit[60]) != 0;
+    if (!whiteKingHome || !(whiteRooks & squareBit[7])) pos.stateFlags &= ~CASTLE_WK;
+    if (!whiteKingHome || !(whiteRooks & squareBit[0])) pos.stateFlags &= ~CASTLE_WQ;
+    if (!blackKingHome || !(blackRooks & squareBit[63])) pos.stateFlags &= ~CASTLE_BK;
+    if (!blackKingHome || !(blackRooks & squareBit[56])) pos.stateFlags &= ~CASTLE_BQ;
 
     if (f.enPassant[0] >= 'a' && f.enPassant[0] <= 'h' && f.enPassant[1] >= '1' && f.enPassant[1] <= '8') {
         int e = (f.enPassant[0] - 'a') + 8 * (f.enPassant[1] - '1');
         // Only a square just passed by a double step of the side not to move is kept: the capture
         // removes the pawn beside it, which must be there.
-        int mover = sideToMove ^ 1;
-        int passedRank = sideToMove == WHITE ? 5 : 2;
-        int pawnSquare = sideToMove == WHITE ? e - 8 : e + 8;
-        int startSquare = sideToMove == WHITE ? e + 8 : e - 8;
-        Bitboard occ = sideMask[WHITE] | sideMask[BLACK];
+        int mover = pos.sideToMove ^ 1;
+        int passedRank = pos.sideToMove == WHITE ? 5 : 2;
+        int pawnSquare = pos.sideToMove == WHITE ? e - 8 : e + 8;
+        int startSquare = pos.sideToMove == WHITE ? e + 8 : e - 8;
+        Bitboard occ = pos.sideMask[WHITE] | pos.sideMask[BLACK];
         if ((e >> 3) == passedRank && !(occ & squareBit[e]) && !(occ & squareBit[startSquare]) &&
-            (kindMask[PAWN] & sideMask[mover] & squareBit[pawnSquare]) && !epKingWasAttacked(pawnSquare, startSquare))
-            stateFlags |= e;
+            (pos.kindMask[PAWN] & pos.sideMask[mover] & squareBit[pawnSquare]) &&
+            !epKingWasAttacked(pos, pawnSquare, startSquare))
+            pos.stateFlags |= e;
     }
 
     int clock = f.clock;
     int fullMove = f.fullMove;
-    plyCounter = clock * 1024 + (2 * fullMove - 2 + (sideToMove == BLACK ? 1 : 0));
-    int idx = plyIndex();
-    setupPly = idx;
-    for (int i = 0; i < idx; i++) repetitionKeys[i] = 0;
+    pos.plyCounter = clock * 1024 + (2 * fullMove - 2 + (pos.sideToMove == BLACK ? 1 : 0));
+    int idx = plyIndex(pos);
+    pos.setupPly = idx;
+    for (int i = 0; i < idx; i++) pos.repetitionKeys[i] = 0;
 }
 
 // Is the square attacked by a piece of the given side, on a plain 64-square array?
@@ -261,15 +252,15 @@ static bool checkFen(const char *fen, bool strict) {
 bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }
 bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }
 
-void renumberGameRecord() {
+void renumberGameRecord(Board &pos) {
     const int shift = RENUMBER_SHIFT;
-    const int idx = plyIndex();
+    const int idx = plyIndex(pos);
     for (int i = shift; i <= idx; i++) {
-        undoStack[i - shift] = undoStack[i] - (UndoWord)shift;
-        repetitionKeys[i - shift] = repetitionKeys[i];
+        pos.undoStack[i - shift] = pos.undoStack[i] - (UndoWord)shift;
+        pos.repetitionKeys[i - shift] = pos.repetitionKeys[i];
     }
-    plyCounter -= shift;
-    setupPly = setupPly > shift ? setupPly - shift : 0;
+    pos.plyCounter -= shift;
+    pos.setupPly = pos.setupPly > shift ? pos.setupPly - shift : 0;
 }
 
 }  // namespace KESTROVA_NAMESPACE

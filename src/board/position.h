@@ -1,5 +1,6 @@
-// The one game position (the Board) and FEN loading. loadFen replaces it wholesale; toggleMove
-// (makemove.h) changes it in place for the game and both searches, which restore it exactly.
+// A position (the Board) and FEN loading. loadFen replaces one wholesale; toggleMove (makemove.h)
+// changes it in place. The game's position is gameBoard, which the game code and the front ends
+// change; each search thread works on its own copy and restores it exactly.
 #pragma once
 #include "board/tables.h"
 
@@ -20,36 +21,41 @@ const int UNDO_STACK_SIZE = 1024;
 
 extern const char START_FEN[];
 
-extern Bitboard kindMask[8];
-extern Bitboard sideMask[2];
-// The kind on each square, kept in step with kindMask; EMPTY_SQUARE on an empty one.
-extern unsigned char squareKind[64];
-extern int kingSquare[2];
-extern uint64_t positionKey;
-extern int stateFlags;
-extern int plyCounter;
-extern int material;
-extern int sideToMove;
-extern UndoWord undoStack[UNDO_STACK_SIZE];
-extern uint64_t repetitionKeys[UNDO_STACK_SIZE];
-// Ply index at the last loadFen: moves below it cannot be taken back.
-extern int setupPly;
+struct Board {
+    Bitboard kindMask[8];
+    Bitboard sideMask[2];
+    // The kind on each square, kept in step with kindMask; EMPTY_SQUARE on an empty one.
+    alignas(64) unsigned char squareKind[64];
+    int kingSquare[2];
+    uint64_t positionKey;
+    int stateFlags;
+    int plyCounter;
+    int material;
+    int sideToMove;
+    // Ply index at the last loadFen: moves below it cannot be taken back.
+    int setupPly;
+    UndoWord undoStack[UNDO_STACK_SIZE];
+    uint64_t repetitionKeys[UNDO_STACK_SIZE];
+};
 
-inline Bitboard occupancy() { return sideMask[WHITE] | sideMask[BLACK]; }
-inline int plyIndex() { return plyCounter & PLY_MASK; }
+// The game's position.
+extern Board gameBoard;
+
+inline Bitboard occupancy(const Board &pos) { return pos.sideMask[WHITE] | pos.sideMask[BLACK]; }
+inline int plyIndex(const Board &pos) { return pos.plyCounter & PLY_MASK; }
 // The move-table key of a position key and state flags with side to move.
 inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zobristTable[(side << 11) | 0x400 | flags]; }
-inline uint64_t fullKeyOf(int side) { return fullKeyFrom(positionKey, stateFlags, side); }
+inline uint64_t fullKeyOf(const Board &pos, int side) { return fullKeyFrom(pos.positionKey, pos.stateFlags, side); }
 
-void loadFen(const char *fen);
+void loadFen(Board &pos, const char *fen);
 // Fills squareKind from kindMask, for code that sets the masks directly.
-void fillSquareKinds();
+void fillSquareKinds(Board &pos);
 
 // A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last
 // positions for the repetition test and their undo words; older moves can no longer be taken back.
 const int RENUMBER_AT = UNDO_STACK_SIZE - 64;
 const int RENUMBER_SHIFT = 512;
-void renumberGameRecord();
+void renumberGameRecord(Board &pos);
 
 // True when the FEN is well formed and a position the engine can play safely: one king per side,
 // the side not to move not in check, at most 16 pieces and 8 pawns per side, no more

@@ -26,7 +26,7 @@ void pollInput() {
     const uint64_t elapsed = nowMillis() - searchStart;
     if (!pondering && !analyzeMode && !infiniteSearch) {
         if (elapsed > hardLimit) stopSearch = 1;
-        else if (elapsed > softLimit && !scoreDropped) stopSearch = 1;
+        else if (elapsed > softLimit && !mainThread.scoreDropped) stopSearch = 1;
     }
     if (!inputPending()) return;
     if (inputHook) inputHook();

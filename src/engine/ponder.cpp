@@ -7,12 +7,12 @@
 inline namespace KESTROVA_NAMESPACE {
 
 PonderStart startPonder() {
-    ponderMove = legalPvMove(sideToMove, 1);
+    ponderMove = legalPvMove(mainThread, gameBoard, gameBoard.sideToMove, 1);
     if (ponderMove) {
         pondering = 1;
         if (playGameMove(ponderMove) != GAME_ON) {
             pondering = 0;
-            retractMove();
+            retractMove(gameBoard);
             ponderMove = 0;
         }
     }

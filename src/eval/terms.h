@@ -42,17 +42,6 @@ inline int pawnRankSum(Bitboard pawns) {
     return bitCount(pawns & RANK_3) + 8 * upper;
 }
 
-// The pawn terms that depend on the pawns alone, kept by pawn structure: each side's progress,
-// count and isolation terms, and the passed pawns of both sides.
-struct PawnEntry {
-    Bitboard pawns[2];
-    Bitboard passed;
-    int terms[2];
-};
-const int PAWN_CACHE_BITS = 10;
-// The zeroed entries hold the pawnless structure, whose terms are 0.
-extern PawnEntry pawnCache[1 << PAWN_CACHE_BITS];
-
 // Blocked squares of side s: those with an enemy pawn ahead on their file.
 template <int s> inline Bitboard blockedBy(Bitboard oppPawns) {
     Bitboard fill = oppPawns;
@@ -87,8 +76,8 @@ template <int s> __attribute__((always_inline)) inline void pawnStructure(PawnEn
 }
 
 // The structure entry of the current pawns, computed when not kept.
-__attribute__((always_inline)) inline const PawnEntry &pawnEntry() {
-    const Bitboard white = sideMask[WHITE] & kindMask[PAWN], black = sideMask[BLACK] & kindMask[PAWN];
+__attribute__((always_inline)) inline const PawnEntry &pawnEntry(const Board &pos, PawnEntry *pawnCache) {
+    const Bitboard white = pos.sideMask[WHITE] & pos.kindMask[PAWN], black = pos.sideMask[BLACK] & pos.kindMask[PAWN];
     const uint64_t key = (white ^ black * 0x9E3779B97F4A7C15ull) * 0xD6E8FEB86659FD93ull;
     PawnEntry &e = pawnCache[key >> (64 - PAWN_CACHE_BITS)];
     if (e.pawns[WHITE] != white || e.pawns[BLACK] != black) {
@@ -102,14 +91,14 @@ __attribute__((always_inline)) inline const PawnEntry &pawnEntry() {
 
 // The terms of side s; evaluate inlines both sides.
 template <int s>
-__attribute__((always_inline)) inline int sideTerms(int &phaseWeightOut, const PawnEntry &pawnTerms) {
+__attribute__((always_inline)) inline int sideTerms(const Board &pos, int &phaseWeightOut, const PawnEntry &pawnTerms) {
     const int opp = s ^ 1;
-    const Bitboard own = sideMask[s], oppSet = sideMask[opp];
-    const Bitboard ownPawns = own & kindMask[PAWN];
+    const Bitboard own = pos.sideMask[s], oppSet = pos.sideMask[opp];
+    const Bitboard ownPawns = own & pos.kindMask[PAWN];
     const Bitboard occ = own | oppSet;
     int phaseWeight = phaseWeightOut;  // a local: through the reference it was stored at every piece
-    const Bitboard kingZone = kingReach[kingSquare[opp]];
-    const Bitboard pinned = pinnedBy(kingSquare[s], own, oppSet, occ);
+    const Bitboard kingZone = kingReach[pos.kingSquare[opp]];
+    const Bitboard pinned = pinnedBy(pos, pos.kingSquare[s], own, oppSet, occ);
     const Bitboard movable = own & ~pinned;
     int score = 0, zoneHitCount = 0;
 
@@ -120,7 +109,7 @@ __attribute__((always_inline)) inline int sideTerms(int &phaseWeightOut, const P
     // pawnProgress, pawnAttack, pawnPush, pawnFileAhead, pawnAhead and pawnBeside.
     const Bitboard freePawns = ownPawns & ~pinned;
     // A pinned pawn may push only along its king's file.
-    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (kingSquare[s] & 7)));
+    const Bitboard pushers = freePawns | (ownPawns & pinned & (FILE_A << (pos.kingSquare[s] & 7)));
     Bitboard westHits, eastHits, freeWest, freeEast, pushes;
     if (s == WHITE) {
         westHits = (ownPawns & ~FILE_A) << 7, eastHits = (ownPawns & ~FILE_H) << 9;
@@ -144,47 +133,47 @@ __attribute__((always_inline)) inline int sideTerms(int &phaseWeightOut, const P
         int v = pawnProgress[s][p];
         const Bitboard free = pawnPush[s][p] & ~occ;
         if (!(pinned & squareBit[p])) v += 4 * bitCount(pawnAttack[s][p] & ownPawns) + (free ? 8 : -8);
-        else v += (((p ^ kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
+        else v += (((p ^ pos.kingSquare[s]) & 7) == 0 && free) ? 8 : -8;
         score += v;
     }
 
     // Material weight of the attack: 1 a minor piece, 2 a rook, 4 a queen.
-    phaseWeight += bitCount(own & (kindMask[KNIGHT] | kindMask[BISHOP])) + 2 * bitCount(own & kindMask[ROOK]) +
-                   4 * bitCount(own & kindMask[QUEEN]);
+    phaseWeight += bitCount(own & (pos.kindMask[KNIGHT] | pos.kindMask[BISHOP])) +
+                   2 * bitCount(own & pos.kindMask[ROOK]) + 4 * bitCount(own & pos.kindMask[QUEEN]);
 
     // Knights, unpinned ones first; only those score their placement.
-    const unsigned char *knightHits = knightZoneHits.hits[kingSquare[opp]];
-    Bitboard knights = movable & kindMask[KNIGHT];
+    const unsigned char *knightHits = knightZoneHits.hits[pos.kingSquare[opp]];
+    Bitboard knights = movable & pos.kindMask[KNIGHT];
     while (knights) {
         Square n = popLowest(knights);
         zoneHitCount += knightHits[n];
         score += knightPlaceBonus[n];
     }
-    knights = pinned & kindMask[KNIGHT];
+    knights = pinned & pos.kindMask[KNIGHT];
     while (knights) zoneHitCount += knightHits[popLowest(knights)];
 
     // Sliders see through some pieces.
-    const Bitboard oppKing = oppSet & kindMask[KING];
+    const Bitboard oppKing = oppSet & pos.kindMask[KING];
     const Bitboard queenOcc = occ & ~oppKing;
-    const Bitboard bishopOcc = occ & ~(oppSet & (kindMask[KING] | kindMask[ROOK] | kindMask[QUEEN]));
-    const Bitboard pinnedOcc = occ & ~(oppSet & (kindMask[KING] | kindMask[QUEEN]));
-    const Bitboard rookOcc = pinnedOcc & ~(movable & kindMask[ROOK]);
+    const Bitboard bishopOcc = occ & ~(oppSet & (pos.kindMask[KING] | pos.kindMask[ROOK] | pos.kindMask[QUEEN]));
+    const Bitboard pinnedOcc = occ & ~(oppSet & (pos.kindMask[KING] | pos.kindMask[QUEEN]));
+    const Bitboard rookOcc = pinnedOcc & ~(movable & pos.kindMask[ROOK]);
 
-    Bitboard pieces = movable & kindMask[QUEEN];
+    Bitboard pieces = movable & pos.kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = rookReach(q, queenOcc) | bishopReach(q, queenOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += bitCount(reach);
     }
-    pieces = movable & kindMask[BISHOP];
+    pieces = movable & pos.kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, bishopOcc);
         zoneHitCount += zoneHits(reach, kingZone);
         score += 8 * bitCount(reach);
     }
-    pieces = movable & kindMask[ROOK];
+    pieces = movable & pos.kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, rookOcc);
@@ -193,15 +182,15 @@ __attribute__((always_inline)) inline int sideTerms(int &phaseWeightOut, const P
     }
 
     // Pinned sliders attack as if free but move only along the pin line.
-    pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
+    pieces = pinned & (pos.kindMask[BISHOP] | pos.kindMask[ROOK] | pos.kindMask[QUEEN]);
     while (pieces) {
         Square x = popLowest(pieces);
-        const int kind = kindOn(x);
+        const int kind = kindOn(pos, x);
         // Bit 2 of the kind moves along ranks and files, bit 1 along diagonals.
         const Bitboard reach = (kind & 2 ? rookReach(x, pinnedOcc) : 0) |
                                (kind & 1 ? bishopReach(x, pinnedOcc) : 0);
         zoneHitCount += zoneHits(reach, kingZone);
-        const Square k = kingSquare[s];
+        const Square k = pos.kingSquare[s];
         Bitboard line;
         if (((x ^ k) & 0x38) == 0) line = rankLine(x);
         else if (((x ^ k) & 7) == 0) line = fileLine(x);

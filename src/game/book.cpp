@@ -58,7 +58,7 @@ static bool playBookMove(char *text, int side, Move &move) {
 }
 
 static void readBookGame(const char *line, int g) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     int k = 0;
     size_t pos = 0, lineLength = strlen(line);
     char w1[WORD_SIZE], w2[WORD_SIZE], text[WORD_SIZE + 2];
@@ -128,12 +128,12 @@ void loadBook() {
         fclose(file);
         gameMessage = message;
     }
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;
 }
 
 void pruneBook(Move move) {
-    const int p = plyIndex();
+    const int p = plyIndex(gameBoard);
     for (int g = 0; g < BOOK_GAMES; g++) {
         int s = bookSide[g];
         if (s > 1) continue;
@@ -144,7 +144,7 @@ void pruneBook(Move move) {
 }
 
 Move chooseBookMove() {
-    const int s = sideToMove, p = plyIndex();
+    const int s = gameBoard.sideToMove, p = plyIndex(gameBoard);
     if (bookCount[s] == 0 || p >= BOOK_PLIES) {
         bookActive = 0;
         return 0;

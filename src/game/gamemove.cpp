@@ -22,11 +22,11 @@ static const int CLOCK_CAP = 120;
 // With at most a minor piece each: can neither side mate any more? A minor against a minor can
 // still be mated with help (controllers refuse that draw claim), unless both are bishops on
 // squares of one colour.
-static bool noMateLeft() {
-    const Bitboard minors = kindMask[KNIGHT] | kindMask[BISHOP];
+static bool noMateLeft(const Board &pos) {
+    const Bitboard minors = pos.kindMask[KNIGHT] | pos.kindMask[BISHOP];
     if (bitCount(minors) <= 1) return true;
     const Bitboard darkSquares = 0xAA55AA55AA55AA55ull;
-    const Bitboard bishops = kindMask[BISHOP];
+    const Bitboard bishops = pos.kindMask[BISHOP];
     return minors == bishops && ((bishops & darkSquares) == 0 || (bishops & ~darkSquares) == 0);
 }
 
@@ -60,35 +60,36 @@ bool setUpPosition(const char *fen) {
         positionRefused = 1;
         return false;
     }
-    loadFen(fen);
+    loadFen(gameBoard, fen);
     bookActive = 0;
     positionRefused = 0;
     return true;
 }
 
 GameResult playGameMove(Move move) {
-    const int side = sideToMove;
+    Board &pos = gameBoard;
+    const int side = pos.sideToMove;
     // A set-up position has no entry of its own yet; record it so that its repetitions count.
     // For any later position this writes the key already stored there.
-    repetitionKeys[plyIndex()] = fullKeyOf(side);
-    makeMove(move, side);
+    pos.repetitionKeys[plyIndex(pos)] = fullKeyOf(pos, side);
+    makeMove(pos, move, side);
     // The clock stops at its cap after the fifty-move draw, so that it always fits an undo word.
-    if ((plyCounter >> 10) > CLOCK_CAP) plyCounter = CLOCK_CAP << 10 | plyIndex();
-    if (plyIndex() >= RENUMBER_AT) renumberGameRecord();
+    if ((pos.plyCounter >> 10) > CLOCK_CAP) pos.plyCounter = CLOCK_CAP << 10 | plyIndex(pos);
+    if (plyIndex(pos) >= RENUMBER_AT) renumberGameRecord(pos);
     const int next = side ^ 1;
-    sideToMove = next;
+    pos.sideToMove = next;
     if (bookActive) pruneBook(move);
 
-    const int newPlyIndex = plyIndex();
-    const uint64_t key = fullKeyOf(next);
-    repetitionKeys[newPlyIndex] = key;
+    const int newPlyIndex = plyIndex(pos);
+    const uint64_t key = fullKeyOf(pos, next);
+    pos.repetitionKeys[newPlyIndex] = key;
 
     // The killers stay attached to the same depth below the new root; history starts afresh.
-    memmove(killerMove, killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
-    memset(historyScore, 0, sizeof historyScore);
+    ageSearchTables();
 
-    const int inCheck = genMoves(checkersOf(kingSquare[next], next), next, 0);
-    if (moveCount[0] == 0) {
+    MoveRow legal;
+    const int inCheck = genLegalMoves(pos, next, legal);
+    if (legal.count == 0) {
         if (inCheck) {
             if (!pondering) announceResult(next == BLACK ? "1-0 {White mates}" : "0-1 {Black mates}");
             return next == WHITE ? WHITE_MATED : BLACK_MATED;
@@ -98,7 +99,7 @@ GameResult playGameMove(Move move) {
     }
     if (pondering) return GAME_ON;
 
-    const int clock = plyCounter >> 10;
+    const int clock = pos.plyCounter >> 10;
     if (clock >= 4) {
         if (clock >= 100) {
             announceResult("1/2-1/2 {Draw by Fifty Move Rule}");
@@ -106,15 +107,15 @@ GameResult playGameMove(Move move) {
         }
         int seen = 0;
         for (int i = newPlyIndex - 2; i >= newPlyIndex - clock && i >= 0; i--) {
-            if (repetitionKeys[i] == key && ++seen == 2) {
+            if (pos.repetitionKeys[i] == key && ++seen == 2) {
                 announceResult("1/2-1/2 {Draw by Repetition}");
                 return DRAW_REPETITION;
             }
         }
         return GAME_ON;
     }
-    if (!kindMask[QUEEN] && !kindMask[ROOK] && !kindMask[PAWN] && bitCount(sideMask[WHITE]) <= 2 &&
-        bitCount(sideMask[BLACK]) <= 2 && noMateLeft()) {
+    if (!pos.kindMask[QUEEN] && !pos.kindMask[ROOK] && !pos.kindMask[PAWN] && bitCount(pos.sideMask[WHITE]) <= 2 &&
+        bitCount(pos.sideMask[BLACK]) <= 2 && noMateLeft(pos)) {
         announceResult("1/2-1/2 {Insufficient material}");
         return DRAW_MATERIAL;
     }

@@ -69,9 +69,10 @@ int parseMoveText(char *text, int side, Move expected) {
     }
 
     if (expected) return moveMatches(expected, to, from, kind, promo, hint) ? (int)expected : 0;
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveMatches(moveList[0][i], to, from, kind, promo, hint)) return (int)moveList[0][i];
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    for (int i = 0; i < legal.count; i++)
+        if (moveMatches(legal.moves[i], to, from, kind, promo, hint)) return (int)legal.moves[i];
     return 0;
 }
 

@@ -53,25 +53,25 @@ template <int SIDE> __attribute__((always_inline)) inline Move *putRankPushes(in
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
 // and table rows are constants. Pins once per call: every move of an unpinned piece other than
 // the king is then legal.
-template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) {
+template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &pos, Move *const list, int &count) {
     const int side = SIDE, opp = SIDE ^ 1;
-    Move *const list = moveList[ply];
     Move *out = list;
-    const Square k = kingSquare[side];
-    const Bitboard pinned = pinnedToInline(k, opp);
-    const Bitboard own = sideMask[side], them = sideMask[opp];
+    const Square k = pos.kingSquare[side];
+    const Bitboard pinned = pinnedToInline(pos, k, opp);
+    const Bitboard own = pos.sideMask[side], them = pos.sideMask[opp];
     const Bitboard occ = own | them, empty = ~occ;
     const Bitboard movable = own & ~pinned;
-    const int ep = stateFlags & EP_BITS;
+    const int ep = pos.stateFlags & EP_BITS;
     const Bitboard promoRank = side == WHITE ? RANK_7 : RANK_2;
 
     // King: targets refused when attacked. The leapers' attacks serve castling too.
-    const Bitboard leapers = leaperAttacks(side);
-    out = putKingMoves(encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, leapers, out, side);
+    const Bitboard leapers = leaperAttacks(pos, side);
+    out =
+        putKingMoves(pos, encodeMove(k, 0, KING, side), kingReach[k] & them, kingReach[k] & empty, leapers, out, side);
 
     // Unpinned pawns, in square order: their pushes are taken by set; the pawns that promote
     // come last for White and first for Black.
-    const Bitboard freePawns = movable & kindMask[PAWN];
+    const Bitboard freePawns = movable & pos.kindMask[PAWN];
     const Bitboard thirdRank = side == WHITE ? RANK_3 : RANK_6;
     const Bitboard single = (side == WHITE ? freePawns << 8 : freePawns >> 8) & empty;
     const Bitboard twice = (side == WHITE ? (single & thirdRank) << 8 : (single & thirdRank) >> 8) & empty;
@@ -79,7 +79,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     if (side == BLACK)
         while (pawns) {
             Square p = popLowest(pawns);
-            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+            out = putPromotions(pos, p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
         }
     // Each pawn's two pushes are stored without a branch, the list end moved past the ones it
     // has (a pawn is allowed twelve moves in the row's bound, so the spare store stays inside).
@@ -91,7 +91,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     Bitboard epTakers = 0;
     if (ep)
         for (Bitboard t = plainPawns & pawnAttack[opp][ep]; t; t &= t - 1)
-            if (!epExposesKing(lowestSquare(t), ep, side, k)) epTakers |= t & (0 - t);
+            if (!epExposesKing(pos, lowestSquare(t), ep, side, k)) epTakers |= t & (0 - t);
     const Bitboard takers = (plainPawns & pawnSetAttacks(them, opp)) | epTakers;
     const Bitboard steps = side == WHITE ? single >> 8 : single << 8;
     pawns = plainPawns & (takers | steps);
@@ -113,7 +113,7 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
         const Move base = encodeMove(p, 0, PAWN, side);
         if (takers & squareBit[p]) {
             const Bitboard captures = pawnAttack[side][p] & (them | (epTakers & squareBit[p] ? squareBit[ep] : 0));
-            out = putMoves(base, captures, 0, out);
+            out = putMoves(pos, base, captures, 0, out);
         }
         const Square one = side == WHITE ? p + 8 : p - 8, two = side == WHITE ? p + 16 : p - 16;
         const Square low = side == WHITE ? one : two, high = side == WHITE ? two : one;
@@ -127,83 +127,84 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(int ply) 
     if (side == WHITE)
         while (pawns) {
             Square p = popLowest(pawns);
-            out = putPromotions(p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
+            out = putPromotions(pos, p, side, pawnAttack[side][p] & them, single & pawnPush[side][p], out);
         }
 
     // Pinned pawns move only along the pin line.
-    pawns = pinned & kindMask[PAWN];
+    pawns = pinned & pos.kindMask[PAWN];
     while (pawns) {
         Square p = popLowest(pawns);
         Bitboard captures, pushes;
         pinnedPawnTargets(p, k, side, them, empty, ep, captures, pushes);
-        if (promoRank & squareBit[p]) out = putPromotions(p, side, captures, pushes, out);
-        else out = putMoves(encodeMove(p, 0, PAWN, side), captures, pushes, out);
+        if (promoRank & squareBit[p]) out = putPromotions(pos, p, side, captures, pushes, out);
+        else out = putMoves(pos, encodeMove(p, 0, PAWN, side), captures, pushes, out);
     }
 
     // Unpinned knights.
-    Bitboard pieces = movable & kindMask[KNIGHT];
+    Bitboard pieces = movable & pos.kindMask[KNIGHT];
     while (pieces) {
         Square n = popLowest(pieces);
-        out = putPieceMoves<1>(encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty, KNIGHT_LIST, n, out);
+        out = putPieceMoves<1>(pos, encodeMove(n, 0, KNIGHT, side), knightReach[n] & them, knightReach[n] & empty,
+                               KNIGHT_LIST, n, out);
     }
 
     // Castling, tested once: the squares between king and rook must be empty, those the king
     // crosses unattacked. A right stands only while its king and rook are at home.
-    const int rights = stateFlags & castleRightsOf(side);
+    const int rights = pos.stateFlags & castleRightsOf(side);
     const Square home = side == WHITE ? 4 : 60;
     const Bitboard kingGap = side == WHITE ? 0x60ull : 0x6000000000000000ull;
     const Bitboard queenGap = side == WHITE ? 0x0Eull : 0x0E00000000000000ull;
     const Bitboard queenCrossed = side == WHITE ? 0x0Cull : 0x0C00000000000000ull;
     const bool kingSide = (rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
-                          !isSquareSliderAttacked(home + 1, side) && !isSquareSliderAttacked(home + 2, side);
+                          !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side);
     const bool queenSide = (rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
-                           !isSquareSliderAttacked(home - 1, side) && !isSquareSliderAttacked(home - 2, side);
+                           !isSquareSliderAttacked(pos, home - 1, side) && !isSquareSliderAttacked(pos, home - 2, side);
 
     // Unpinned rooks, each followed by the castling its corner allows.
-    pieces = movable & kindMask[ROOK];
+    pieces = movable & pos.kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
-        out = putPieceMoves<2>(encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
+        out = putPieceMoves<2>(pos, encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
         if (r == home + 3 && kingSide) *out++ = encodeMove(home, home + 2, KING, side);
         if (r == home - 4 && queenSide) *out++ = encodeMove(home, home - 2, KING, side);
     }
 
     // Unpinned bishops and queens.
-    pieces = movable & kindMask[BISHOP];
+    pieces = movable & pos.kindMask[BISHOP];
     while (pieces) {
         Square b = popLowest(pieces);
         Bitboard reach = bishopReach(b, occ);
-        out = putPieceMoves<2>(encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, BISHOP_LIST, b, out);
+        out = putPieceMoves<2>(pos, encodeMove(b, 0, BISHOP, side), reach & them, reach & empty, BISHOP_LIST, b, out);
     }
-    pieces = movable & kindMask[QUEEN];
+    pieces = movable & pos.kindMask[QUEEN];
     while (pieces) {
         Square q = popLowest(pieces);
         Bitboard reach = rookReach(q, occ) | bishopReach(q, occ);
-        out = putPieceMoves<4>(encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, QUEEN_LIST, q, out);
+        out = putPieceMoves<4>(pos, encodeMove(q, 0, QUEEN, side), reach & them, reach & empty, QUEEN_LIST, q, out);
     }
 
     // Pinned sliders move along the pin line when their kind moves that way (bit 2: ranks and
     // files, bit 1: diagonals).
-    pieces = pinned & (kindMask[BISHOP] | kindMask[ROOK] | kindMask[QUEEN]);
+    pieces = pinned & (pos.kindMask[BISHOP] | pos.kindMask[ROOK] | pos.kindMask[QUEEN]);
     while (pieces) {
         Square x = popLowest(pieces);
-        int kind = kindOn(x);
+        int kind = kindOn(pos, x);
         int need;
         const Bitboard reach = pinLineReach(x, k, occ, need);
-        if (kind & need) out = putMoves(encodeMove(x, 0, kind, side), reach & them, reach & empty, out);
+        if (kind & need) out = putMoves(pos, encodeMove(x, 0, kind, side), reach & them, reach & empty, out);
     }
-    moveCount[ply] = (int)(out - list);
+    count = (int)(out - list);
     return 0;
 }
 
-int genMoves(Bitboard checkers, int side, int ply) {
+int genMoves(Board &pos, Bitboard checkers, int side, Move *list, int &count) {
     if (checkers) {
-        const Square k = kingSquare[side];
-        moveCount[ply] = 0;
-        return genEvasions(checkers, ~pinnedToInline(k, side ^ 1), side, k, moveList[ply], moveCount[ply]);
+        const Square k = pos.kingSquare[side];
+        count = 0;
+        return genEvasions(pos, checkers, ~pinnedToInline(pos, k, side ^ 1), side, k, list, count);
     }
-    return side == WHITE ? genQuietMoves<WHITE>(ply) : genQuietMoves<BLACK>(ply);
+    return side == WHITE ? genQuietMoves<WHITE>(pos, list, count) : genQuietMoves<BLACK>(pos, list, count);
 }
 
 }  // namespace KESTROVA_NAMESPACE

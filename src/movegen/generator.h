@@ -1,22 +1,27 @@
-// The full legal move generator and the check-evasion generator; both fill one row of moveList.
+// The full legal move generator and the check-evasion generator; both fill one list of moves.
 #pragma once
 #include "movegen/movelist.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Returns 0 when checkers is empty, else the result of genEvasions (nonzero: in check).
-int genMoves(Bitboard checkers, int side, int ply);
+// Every legal move of side into list, their number into count. Returns 0 when checkers is empty,
+// else the result of genEvasions (nonzero: in check).
+int genMoves(Board &pos, Bitboard checkers, int side, Move *list, int &count);
 // The caller sets count to 0. Returns the number of checkers when two or more, else 1.
-int genEvasions(Bitboard checkers, Bitboard movable, int side, Square k, Move *list, int &count);
+int genEvasions(Board &pos, Bitboard checkers, Bitboard movable, int side, Square k, Move *list, int &count);
+// Every legal move of side into row (genMoves with side's checkers found here).
+inline int genLegalMoves(Board &pos, int side, MoveRow &row) {
+    return genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, row.moves, row.count);
+}
 
 // The en-passant rank test: would taking on e with the pawn on p expose the king along the rank?
-inline bool epExposesKing(Square p, Square e, int side, Square k) {
+inline bool epExposesKing(Board &pos, Square p, Square e, int side, Square k) {
     const int opp = side ^ 1;
     const Bitboard taken = squareBit[e ^ 8];
-    sideMask[opp] ^= taken;
-    const Bitboard reach = rankReach(p, occupancy());
-    sideMask[opp] ^= taken;
-    return (reach & squareBit[k]) && (reach & sideMask[opp] & (kindMask[ROOK] | kindMask[QUEEN]));
+    pos.sideMask[opp] ^= taken;
+    const Bitboard reach = rankReach(p, occupancy(pos));
+    pos.sideMask[opp] ^= taken;
+    return (reach & squareBit[k]) && (reach & pos.sideMask[opp] & (pos.kindMask[ROOK] | pos.kindMask[QUEEN]));
 }
 
 // Where a pawn on p pinned to its king on k may go along the pin line: pushes when pinned on its

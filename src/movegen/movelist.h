@@ -9,17 +9,29 @@ inline namespace KESTROVA_NAMESPACE {
 const int MOVE_LIST_PLIES = 64;
 const int MOVE_LIST_SIZE = 256;
 
-// One row more than the plies: room for the spare stores of putQuiets past the last row.
-extern Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
-extern int moveCount[MOVE_LIST_PLIES];
+// The stores of putQuiets and of the pawn pushes may write this many slots past a list's end.
+const int SPARE_SLOTS = 8;
+
+// Rows of moves by ply, for a walk of the move tree (a search thread holds its own). One row more
+// than the plies: room for the spare stores past the last row.
+struct MoveLists {
+    Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
+    int moveCount[MOVE_LIST_PLIES];
+};
+
+// One list of moves outside the search (the game code, the front ends), with the spare slots.
+struct MoveRow {
+    Move moves[MOVE_LIST_SIZE + SPARE_SLOTS];
+    int count;
+};
 
 // Each function appends at out and returns the new end, so that a generator keeps the end of its
 // list in a register. The moves of one piece go captures first, then quiet moves, each in square
 // order.
-inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) {
+inline Move *putMoves(const Board &pos, Move base, Bitboard captures, Bitboard quiets, Move *out) {
     while (captures) {
         Square t = popLowest(captures);
-        *out++ = base | targetBits(t) | capturedBits(kindOn(t));
+        *out++ = base | targetBits(t) | capturedBits(kindOn(pos, t));
     }
     while (quiets) {
         Square t = popLowest(quiets);
@@ -30,29 +42,30 @@ inline Move *putMoves(Move base, Bitboard captures, Bitboard quiets, Move *out) 
 
 // The king's moves: the targets in leapers (leaperAttacks(side)) go at once, the sliders are then
 // asked about each one left.
-inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Bitboard leapers, Move *out, int side) {
+inline Move *putKingMoves(const Board &pos, Move base, Bitboard captures, Bitboard quiets, Bitboard leapers, Move *out,
+                          int side) {
     captures &= ~leapers;
     quiets &= ~leapers;
     while (captures) {
         Square t = popLowest(captures);
-        if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t) | capturedBits(kindOn(t));
+        if (!isSquareSliderAttacked(pos, t, side)) *out++ = base | targetBits(t) | capturedBits(kindOn(pos, t));
     }
     while (quiets) {
         Square t = popLowest(quiets);
-        if (!isSquareSliderAttacked(t, side)) *out++ = base | targetBits(t);
+        if (!isSquareSliderAttacked(pos, t, side)) *out++ = base | targetBits(t);
     }
     return out;
 }
-inline Move *putKingMoves(Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
-    return putKingMoves(base, captures, quiets, leaperAttacks(side), out, side);
+inline Move *putKingMoves(const Board &pos, Move base, Bitboard captures, Bitboard quiets, Move *out, int side) {
+    return putKingMoves(pos, base, captures, quiets, leaperAttacks(pos, side), out, side);
 }
 
 // Promotions: queen, knight, rook, bishop for each target.
-inline Move *putPromotions(Square from, int side, Bitboard captures, Bitboard quiets, Move *out) {
+inline Move *putPromotions(const Board &pos, Square from, int side, Bitboard captures, Bitboard quiets, Move *out) {
     const Move base = encodeMove(from, 0, PAWN, side);
     while (captures) {
         Square t = popLowest(captures);
-        Move m = base | targetBits(t) | capturedBits(kindOn(t));
+        Move m = base | targetBits(t) | capturedBits(kindOn(pos, t));
         out[0] = m | promotionBits(QUEEN);
         out[1] = m | promotionBits(KNIGHT);
         out[2] = m | promotionBits(ROOK);
@@ -109,9 +122,11 @@ struct ReachLists {
 extern const ReachLists reachLists;
 #endif
 
-template <int CHUNKS>
-__attribute__((always_inline)) inline Move *putQuiets(Move base, Bitboard quiets, int list, Square s, Move *out) {
+template <int CHUNKS> __attribute__((always_inline)) inline Move *putQuiets(const Board &pos, Move base,
+                                                                            Bitboard quiets, int list, Square s,
+                                                                            Move *out) {
 #if KESTROVA_LEVEL == 3
+    (void)pos;
     const uint64_t places = _pext_u64(quiets, reachLists.mask[list][s]);
     const __m256i baseWords = _mm256_set1_epi32((int)base);
     for (int c = 0; c < CHUNKS; c++) {
@@ -125,15 +140,15 @@ __attribute__((always_inline)) inline Move *putQuiets(Move base, Bitboard quiets
     return out;
 #else
     (void)list, (void)s;
-    return putMoves(base, 0, quiets, out);
+    return putMoves(pos, base, 0, quiets, out);
 #endif
 }
 
 // A knight's, bishop's, rook's or queen's moves: captures first, then quiet moves.
-template <int CHUNKS>
-__attribute__((always_inline)) inline Move *putPieceMoves(Move base, Bitboard captures, Bitboard quiets, int list, Square s,
-                                                          Move *out) {
-    return putQuiets<CHUNKS>(base, quiets, list, s, putMoves(base, captures, 0, out));
+template <int CHUNKS> __attribute__((always_inline)) inline Move *putPieceMoves(const Board &pos, Move base,
+                                                                                Bitboard captures, Bitboard quiets,
+                                                                                int list, Square s, Move *out) {
+    return putQuiets<CHUNKS>(pos, base, quiets, list, s, putMoves(pos, base, captures, 0, out));
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -1,12 +1,12 @@
 // Perft: the number of leaf nodes of the legal move tree, for the perft tool and the tests.
 #pragma once
 #include <cstdint>
-#include "board/level.h"
+#include "movegen/movelist.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Leaf nodes depth plies below the current position, side to move; rows ply and up are used.
-// Moves are made and unmade in place; the last ply is counted from the length of its list.
-uint64_t perftNodes(int side, int depth, int ply);
+// Leaf nodes depth plies below pos, side to move; rows ply and up of lists are used. Moves are
+// made and unmade in place; the last ply is counted from the length of its list.
+uint64_t perftNodes(Board &pos, MoveLists &lists, int side, int depth, int ply);
 
 }  // namespace KESTROVA_NAMESPACE

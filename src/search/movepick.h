@@ -1,7 +1,8 @@
 // The move pick of a searchNode: the move tried before the list, then the generated list by lazy
 // selection, the highest score first (captureOrder of the victim, KILLER_SCORE for the killer,
-// else the history count), the lowest slot among equal scores. Owns historyStamp; searchNode
-// keeps one MovePicker per node and calls nextMove until it returns 0.
+// else the history count), the lowest slot among equal scores. searchNode keeps one MovePicker per
+// node and calls nextMove until it returns 0; the killers, the history and historyStamp are the
+// search thread's.
 #pragma once
 #include "movegen/generator.h"
 #include "search/hashtable.h"
@@ -10,13 +11,13 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Counts the raises of historyScore, so that a picker knows when its scores are stale.
-extern uint64_t historyStamp;
-
-// A quiet move's beta cut-off: its history count goes up by one.
-inline void raiseHistory(Move move) {
-    historyScore[move & 0xFFF]++;
-    historyStamp++;
+// A quiet move's beta cut-off: its history count goes up by one, or every count of the table is
+// halved when that one would reach HISTORY_LIMIT (after some hours of analysis), so that quiet
+// moves stay behind the captures and the killer and keep their order among themselves.
+inline void raiseHistory(SearchThread &t, Move move) {
+    int &h = t.historyScore[move & 0xFFF];
+    if (++h == HISTORY_LIMIT) halveHistory(t);
+    t.historyStamp++;
 }
 
 struct MovePicker {
@@ -59,7 +60,8 @@ static_assert(MOVE_LIST_SIZE <= 256, "a slot fits in the low byte of a pick key"
 // The first slot from x on holding the highest score, as the largest key (one pass, which
 // vectorises); x at once while every slot from x on scores 0, and a scan that finds only zeros
 // says so for the next picks.
-__attribute__((always_inline)) inline int firstBestSlot(const int64_t *key, int x, int count, uint64_t &zeroStamp) {
+__attribute__((always_inline)) inline int firstBestSlot(const int64_t *key, int x, int count, uint64_t &zeroStamp,
+                                                        uint64_t historyStamp) {
     if (zeroStamp == historyStamp) return x;
     int64_t top = key[x];
     for (int b = x + 1; b < count; b++) top = key[b] > top ? key[b] : top;
@@ -69,9 +71,10 @@ __attribute__((always_inline)) inline int firstBestSlot(const int64_t *key, int 
 
 // A picker for the node at ply, with the move tried first (0 for none). At ply 0 that move is
 // searched again when the list reaches it; elsewhere the list skips it.
-__attribute__((always_inline)) inline void startPick(MovePicker &p, PickScores &scores, Bitboard checkers, int side,
-                                                    int depth, int ply, int pvNode, Move first) {
-    p.list = moveList[ply];
+__attribute__((always_inline)) inline void startPick(SearchThread &t, MovePicker &p, PickScores &scores,
+                                                     Bitboard checkers, int side, int depth, int ply, int pvNode,
+                                                     Move first) {
+    p.list = t.moveList[ply];
     p.fixedScore = scores.fixedScore;
     p.pick = scores.pick;
     p.checkers = checkers;
@@ -84,8 +87,8 @@ __attribute__((always_inline)) inline void startPick(MovePicker &p, PickScores &
     p.slot = -1;
     p.count = 0;
     p.generated = false;
-    p.scoredStamp = historyStamp - 1;
-    p.zeroStamp = historyStamp - 1;
+    p.scoredStamp = t.historyStamp - 1;
+    p.zeroStamp = t.historyStamp - 1;
     p.predictedStamp = 0;
     p.predictedX = -1;
     p.predictedSlot = 0;
@@ -93,35 +96,35 @@ __attribute__((always_inline)) inline void startPick(MovePicker &p, PickScores &
 
 // Generates the node's moves and scores them. The victim and killer part of each score is fixed
 // for the node: the killer of this ply changes only when the node returns.
-__attribute__((always_inline)) inline void generatePick(MovePicker &p) {
-    genMoves(p.checkers, p.side, p.ply);
-    if (p.ply == 0) keepRootMoves();
-    p.count = moveCount[p.ply];
+__attribute__((always_inline)) inline void generatePick(SearchThread &t, MovePicker &p) {
+    genMoves(t.pos, p.checkers, p.side, p.list, t.moveCount[p.ply]);
+    if (p.ply == 0) keepRootMoves(t);
+    p.count = t.moveCount[p.ply];
     p.generated = true;
     const Move *list = p.list;
-    const Move killer = killerMove[p.ply];
+    const Move killer = t.killerMove[p.ply];
     for (int b = 0; b < p.count; b++) {
         const int victim = captureOrder(moveCaptured(list[b]));
         const int fixed = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
-        const int h = historyScore[list[b] & 0xFFF];
+        const int h = t.historyScore[list[b] & 0xFFF];
         p.fixedScore[b] = fixed;
         p.pick[b] = pickKey(h > fixed ? h : fixed, b);
     }
-    p.scoredStamp = historyStamp;
+    p.scoredStamp = t.historyStamp;
 }
 
 // Picks the next move now, as it stands if no search below raises the history, and starts
 // loading its child's table entries while the move of slot x is searched. Its depth is the one
 // the late-move reduction gives it, less the passed-pawn exception and the check extension: a
 // wrong guess only loads an entry that is not needed.
-__attribute__((always_inline)) inline void predictPick(MovePicker &p, int x) {
+__attribute__((always_inline)) inline void predictPick(SearchThread &t, MovePicker &p, int x) {
     p.predictedX = x + 1;
-    p.predictedStamp = historyStamp;
-    p.predictedSlot = firstBestSlot(p.pick, x + 1, p.count, p.zeroStamp);
+    p.predictedStamp = t.historyStamp;
+    p.predictedSlot = firstBestSlot(p.pick, x + 1, p.count, p.zeroStamp, t.historyStamp);
     const Move next = p.list[p.predictedSlot];
     uint64_t key;
     int flags;
-    keysAfterMove(next, p.side, key, flags);
+    keysAfterMove(t.pos, next, p.side, key, flags);
     const int opp = p.side ^ 1;
     const bool quiet = !moveCaptured(next) && !movePromotion(next);
     const int nextDepth = p.predictedX > 3 && p.depth > 2 && !p.pvNode && quiet ? p.depth - 2 : p.depth - 1;
@@ -134,7 +137,7 @@ __attribute__((always_inline)) inline void predictPick(MovePicker &p, int x) {
 // The next move to search, 0 when none is left (p.generated with p.count 0: the side has no
 // legal move). p.slot is its slot, -1 for the move tried before the list; that move comes again
 // from the list, where the caller skips it when p.skip says so.
-__attribute__((always_inline)) inline Move nextMove(MovePicker &p) {
+__attribute__((always_inline)) inline Move nextMove(SearchThread &t, MovePicker &p) {
     if (p.pending) {
         const Move move = p.pending;
         p.pending = 0;
@@ -143,29 +146,30 @@ __attribute__((always_inline)) inline Move nextMove(MovePicker &p) {
     Move *list = p.list;
     const int x = p.slot + 1;
     if (!p.generated) {
-        generatePick(p);
+        generatePick(t, p);
         if (p.count == 0) return 0;
     } else if (x == p.count) {
         return 0;
     }
     // The history is read again only when a search below has raised some of it since the last
     // pick.
-    if (p.scoredStamp != historyStamp) {
+    if (p.scoredStamp != t.historyStamp) {
         for (int b = x; b < p.count; b++) {
-            const int h = historyScore[list[b] & 0xFFF];
+            const int h = t.historyScore[list[b] & 0xFFF];
             p.pick[b] = pickKey(h > p.fixedScore[b] ? h : p.fixedScore[b], b);
         }
-        p.scoredStamp = historyStamp;
+        p.scoredStamp = t.historyStamp;
     }
-    const int best = p.predictedX == x && p.predictedStamp == historyStamp ? p.predictedSlot
-                                                                           : firstBestSlot(p.pick, x, p.count, p.zeroStamp);
+    const int best = p.predictedX == x && p.predictedStamp == t.historyStamp
+                         ? p.predictedSlot
+                         : firstBestSlot(p.pick, x, p.count, p.zeroStamp, t.historyStamp);
     const Move move = list[best];
     if (best != x) {
         list[best] = list[x];
         p.pick[best] = (p.pick[x] & ~(int64_t)255) | (255 - best);
         p.fixedScore[best] = p.fixedScore[x];
     }
-    if (p.depth > 1 && x + 1 < p.count) predictPick(p, x);
+    if (p.depth > 1 && x + 1 < p.count) predictPick(t, p, x);
     p.slot = x;
     return move;
 }

@@ -11,62 +11,82 @@ inline namespace KESTROVA_NAMESPACE {
 
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
-Move pvMoves[64][64];
-int pvLength[64];
-Move killerMove[KILLER_SLOTS];
-int historyScore[4096];
-int scoreDropped;
-int iterDepth;
-int iterScore[64];
-int stopSearch;
-uint64_t nodeCount;
-uint64_t qNodeCount;
+std::atomic<int> stopSearch;
+int evalNoise;
+uint64_t evalNoiseSeed;
+
+// Two uniform draws from the key and the seed, so that small errors are common and large ones rare.
+__attribute__((noinline, cold)) int noiseOf(uint64_t key) {
+    uint64_t z = key ^ evalNoiseSeed;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const uint32_t range = 2 * evalNoise + 1;
+    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
+}
 uint64_t nodeLimit;
 void (*pollHook)();
-Move rootMoves[MOVE_LIST_SIZE];
-int rootMoveCount;
-Move currentRootMove;
-int rootMovesBegun;
-int selDepth;
+Move searchMoves[MOVE_LIST_SIZE];
+int searchMoveCount;
+
+SearchThread mainThread;
 
 void clearSearchTables() {
-    memset(killerMove, 0, sizeof killerMove);
-    memset(historyScore, 0, sizeof historyScore);
-    memset(pvMoves, 0, sizeof pvMoves);
-    memset(pvLength, 0, sizeof pvLength);
+    SearchThread &t = mainThread;
+    memset(t.killerMove, 0, sizeof t.killerMove);
+    memset(t.historyScore, 0, sizeof t.historyScore);
+    memset(t.pvMoves, 0, sizeof t.pvMoves);
+    memset(t.pvLength, 0, sizeof t.pvLength);
+}
+
+void ageSearchTables() {
+    SearchThread &t = mainThread;
+    memmove(t.killerMove, t.killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
+    memset(t.historyScore, 0, sizeof t.historyScore);
 }
 
 void resetSearchState() {
+    SearchThread &t = mainThread;
     stopSearch = 0;
-    nodeCount = 0;
-    qNodeCount = 0;
-    evalCount = 0;
-    iterDepth = 0;
-    iterScore[0] = 0;
-    scoreDropped = 0;
-    selDepth = 0;
+    t.nodeCount = 0;
+    t.qNodeCount = 0;
+    t.eval.evalCount = 0;
+    t.iterDepth = 0;
+    t.iterScore[0] = 0;
+    t.scoreDropped = 0;
+    t.selDepth = 0;
 }
 
-Move legalPvMove(int side, int i) {
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    const Move m = pvMoves[0][i];
-    for (int j = 0; j < moveCount[0]; j++)
-        if (moveList[0][j] == m) return m;
+SearchCounts searchCounts() {
+    const SearchThread &t = mainThread;
+    return {t.nodeCount, t.qNodeCount, t.eval.evalCount};
+}
+
+void halveHistory(SearchThread &t) {
+    for (int &h : t.historyScore) h /= 2;
+}
+
+Move legalPvMove(const SearchThread &t, Board &pos, int side, int i) {
+    MoveRow legal;
+    genLegalMoves(pos, side, legal);
+    const Move m = t.pvMoves[0][i];
+    for (int j = 0; j < legal.count; j++)
+        if (legal.moves[j] == m) return m;
     return 0;
 }
 
-static bool isRootMove(Move m) {
-    for (int i = 0; i < rootMoveCount; i++)
-        if (rootMoves[i] == m) return true;
+static bool isRootMove(SearchThread &t, Move m) {
+    for (int i = 0; i < t.rootMoveCount; i++)
+        if (t.rootMoves[i] == m) return true;
     return false;
 }
 
-void keepRootMoves() {
-    if (!rootMoveCount) return;
+void keepRootMoves(SearchThread &t) {
+    if (!t.rootMoveCount) return;
     int kept = 0;
-    for (int i = 0; i < moveCount[0]; i++)
-        if (isRootMove(moveList[0][i])) moveList[0][kept++] = moveList[0][i];
-    moveCount[0] = kept;
+    for (int i = 0; i < t.moveCount[0]; i++)
+        if (isRootMove(t, t.moveList[0][i])) t.moveList[0][kept++] = t.moveList[0][i];
+    t.moveCount[0] = kept;
 }
 
 int nullReduction(int depth, int margin) {
@@ -77,52 +97,55 @@ int nullReduction(int depth, int margin) {
 }
 
 // The node count with its time and input check; true once the search is to stop.
-__attribute__((always_inline)) static inline bool countNode() {
-    if ((++nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
-    if (nodeLimit && nodeCount + qNodeCount >= nodeLimit) stopSearch = 1;
-    return stopSearch;
+__attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
+    if ((++t.nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (nodeLimit && t.nodeCount + t.qNodeCount >= nodeLimit) stopSearch = 1;
+    return searchStopped();
 }
 
 // The fifty-move draw or one earlier occurrence of fullKey, for a position whose ply counter has
 // a clock of at least 4.
-__attribute__((always_inline)) static inline bool drawnByClock(uint64_t fullKey, int counter) {
+__attribute__((always_inline)) static inline bool drawnByClock(const Board &pos, uint64_t fullKey, int counter) {
     const int idx = counter & PLY_MASK, clock = counter >> 10;
     if (clock >= 100) return true;
     const int low = idx - clock > 0 ? idx - clock : 0;
     for (int i = idx - 2; i >= low; i--)
-        if (repetitionKeys[i] == fullKey) return true;
+        if (pos.repetitionKeys[i] == fullKey) return true;
     return false;
 }
 
 // What every node does first: the node count with its time and input check, and the draws inside
 // the tree (fifty moves, one earlier occurrence, no mating material). True when that settles the
 // node, its value in value.
-__attribute__((always_inline)) static inline bool settledOnEntry(int side, int ply, uint64_t &fullKey, int &value) {
-    pvLength[ply] = ply;
-    if (ply > selDepth) selDepth = ply;
+__attribute__((always_inline)) static inline bool settledOnEntry(SearchThread &t, int side, int ply, uint64_t &fullKey,
+                                                                 int &value) {
+    const Board &pos = t.pos;
+    t.pvLength[ply] = ply;
+    if (ply > t.selDepth) t.selDepth = ply;
     if (ply == MAX_PLY) {
-        value = evaluate(side) + (side == WHITE ? material : -material);
+        value = staticValue(t, side);
         return true;
     }
     value = 0;
-    if (countNode()) return true;
+    if (countNode(t)) return true;
 
-    fullKey = fullKeyOf(side);
+    fullKey = fullKeyOf(pos, side);
     if (ply > 0) {
-        if (plyCounter >> 10 >= 4) return drawnByClock(fullKey, plyCounter);
-        if (!kindMask[PAWN] && !kindMask[ROOK] && !kindMask[QUEEN] && bitCount(sideMask[WHITE]) <= 2 &&
-            bitCount(sideMask[BLACK]) <= 2)
+        if (pos.plyCounter >> 10 >= 4) return drawnByClock(pos, fullKey, pos.plyCounter);
+        if (!pos.kindMask[PAWN] && !pos.kindMask[ROOK] && !pos.kindMask[QUEEN] && bitCount(pos.sideMask[WHITE]) <= 2 &&
+            bitCount(pos.sideMask[BLACK]) <= 2)
             return true;
     }
     return false;
 }
 
 // A node of depth 0, without the frame of searchNode: the entry steps, then the capture search.
-__attribute__((always_inline)) static inline int frontierNode(Bitboard checkers, int side, int ply, int alpha, int beta) {
+__attribute__((always_inline)) static inline int frontierNode(SearchThread &t, Bitboard checkers, int side, int ply,
+                                                              int alpha, int beta) {
     uint64_t fullKey;
     int value;
-    if (settledOnEntry(side, ply, fullKey, value)) return value;
-    return captureSearch(checkers, side, ply, alpha, beta);
+    if (settledOnEntry(t, side, ply, fullKey, value)) return value;
+    return captureSearch(t, checkers, side, ply, alpha, beta);
 }
 
 // A child of a depth-1 node that gives no check and whose capture search would stand pat by
@@ -130,47 +153,52 @@ __attribute__((always_inline)) static inline int frontierNode(Bitboard checkers,
 // move): the child's entry steps without making the move. Its value in v, false when the move
 // must be made after all (the last ply, or a board so bare that the mating-material test needs
 // the position after the move).
-__attribute__((always_inline)) static inline bool settledUnmade(Move move, int side, int ply, int balance, int result, int &v) {
+__attribute__((always_inline)) static inline bool settledUnmade(SearchThread &t, Move move, int side, int ply,
+                                                                int balance, int result, int &v) {
+    const Board &pos = t.pos;
     if (balance + materialGain(move) + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
-    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (plyCounter + PLY_STEP) & PLY_MASK : plyCounter + PLY_STEP;
-    if (counter >> 10 < 4 && bitCount(occupancy()) <= 5) return false;
+    const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (pos.plyCounter + PLY_STEP) & PLY_MASK
+                                                                      : pos.plyCounter + PLY_STEP;
+    if (counter >> 10 < 4 && bitCount(occupancy(pos)) <= 5) return false;
 
-    pvLength[ply + 1] = ply + 1;
+    t.pvLength[ply + 1] = ply + 1;
     v = 0;
-    if (countNode()) return true;
+    if (countNode(t)) return true;
     if (counter >> 10 >= 4) {
         uint64_t key;
         int flags;
-        keysAfterMove(move, side, key, flags);
-        if (drawnByClock(fullKeyFrom(key, flags, side ^ 1), counter)) return true;
+        keysAfterMove(pos, move, side, key, flags);
+        if (drawnByClock(pos, fullKeyFrom(key, flags, side ^ 1), counter)) return true;
     }
     v = result;
     return true;
 }
 
 // A child of a node in the move loop.
-__attribute__((always_inline)) static inline int childNode(Bitboard checkers, int side, int depth, int ply, int alpha,
-                                                          int beta, int pvNode) {
-    if (depth == 0) return frontierNode(checkers, side, ply, alpha, beta);
-    return searchNode(checkers, side, depth, ply, alpha, beta, pvNode, 1);
+__attribute__((always_inline)) static inline int childNode(SearchThread &t, Bitboard checkers, int side, int depth,
+                                                           int ply, int alpha, int beta, int pvNode) {
+    if (depth == 0) return frontierNode(t, checkers, side, ply, alpha, beta);
+    return searchNode(t, checkers, side, depth, ply, alpha, beta, pvNode, 1);
 }
 
-int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed) {
+int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+               int nullAllowed) {
+    Board &pos = t.pos;
     const int opp = side ^ 1;
-    const int balance = side == WHITE ? material : -material;
-    const int idx = plyIndex();
+    const int balance = side == WHITE ? pos.material : -pos.material;
+    const int idx = plyIndex(pos);
 
     // Entry: the horizon, the node count with its stop, the draws inside the tree.
     uint64_t fullKey;
     int settled;
-    if (settledOnEntry(side, ply, fullKey, settled)) return settled;
+    if (settledOnEntry(t, side, ply, fullKey, settled)) return settled;
 
     // At depth 0 the capture search takes over; it records no key and touches no table.
-    if (depth == 0) return captureSearch(checkers, side, ply, alpha, beta);
-    repetitionKeys[idx] = fullKey;
+    if (depth == 0) return captureSearch(t, checkers, side, ply, alpha, beta);
+    pos.repetitionKeys[idx] = fullKey;
 
     // Value table: bounds end the node or shape the null move.
-    const uint64_t valueKey = valueKeyOf(positionKey, stateFlags, depth, side);
+    const uint64_t valueKey = valueKeyOf(pos.positionKey, pos.stateFlags, depth, side);
     int staticGuess = balance, hashValue, hashUpper;
     if (probeValue(valueKey, hashValue, hashUpper)) {
         if (hashUpper) {
@@ -184,16 +212,17 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
 
     // Null move: pass the turn and see whether the opponent can still reach beta.
     if (!pvNode && !checkers && nullAllowed && depth > 1) {
-        const int free = bitCount(sideMask[side] & ~kindMask[PAWN] & ~pinnedToInline(kingSquare[side], opp));
+        const int free =
+            bitCount(pos.sideMask[side] & ~pos.kindMask[PAWN] & ~pinnedToInline(pos, pos.kingSquare[side], opp));
         if (free > 2) {
             const int r = nullReduction(depth, staticGuess - beta);
-            const int savedFlags = stateFlags;
-            plyCounter += PLY_STEP;
-            stateFlags &= CASTLE_BITS;
-            const int v = -searchNode(0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
-            stateFlags = savedFlags;
-            plyCounter -= PLY_STEP;
-            if (!stopSearch && v >= beta) {
+            const int savedFlags = pos.stateFlags;
+            pos.plyCounter += PLY_STEP;
+            pos.stateFlags &= CASTLE_BITS;
+            const int v = -searchNode(t, 0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
+            pos.stateFlags = savedFlags;
+            pos.plyCounter -= PLY_STEP;
+            if (!searchStopped() && v >= beta) {
                 storeValue(valueKey, v, 0);
                 return beta;
             }
@@ -204,27 +233,27 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     // table, filled by internal iterative deepening when empty.
     Move first;
     if (ply == 0) {
-        first = legalPvMove(side, 0);
-        if (rootMoveCount && !isRootMove(first)) first = 0;
-        rootMovesBegun = 0;
+        first = legalPvMove(t, pos, side, 0);
+        if (t.rootMoveCount && !isRootMove(t, first)) first = 0;
+        t.rootMovesBegun = 0;
     } else {
         first = probeMove(fullKey);
         if (!first && depth > 3) {
-            searchNode(checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
+            searchNode(t, checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
             first = probeMove(fullKey);
         }
     }
 
     // Move loop: the first move, then the list in the picker's order.
     CheckSquares checks;
-    findCheckSquares(side, checks);
+    findCheckSquares(pos, side, checks);
     int best = pvNode ? alpha : BELOW_EVERY_SCORE;
     int result = alpha;
     bool firstSearch = true;
     PickScores scores;
     MovePicker picker;
-    startPick(picker, scores, checkers, side, depth, ply, pvNode, first);
-    while (const Move move = nextMove(picker)) {
+    startPick(t, picker, scores, checkers, side, depth, ply, pvNode, first);
+    while (const Move move = nextMove(t, picker)) {
         // The move table's move, searched first, is skipped when the list brings it again.
         const int x = picker.slot;
         if (x >= 0 && move == picker.skip) continue;
@@ -232,31 +261,32 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         // A frontier child that would stand pat by material at once is counted without the move.
         const bool mayCheck = mayGiveCheck(move, checks);
         int v;
-        if (depth == 1 && ply > 0 && !mayCheck && settledUnmade(move, side, ply, balance, result, v)) {
+        if (depth == 1 && ply > 0 && !mayCheck && settledUnmade(t, move, side, ply, balance, result, v)) {
             firstSearch = false;
         } else {
             // Make the move, and start loading the child's table entries (for the depth it gets
             // unless it is in check) while its checkers are found; the capture search needs only
             // the evaluation entry.
-            const uint64_t key = positionKey;
+            const uint64_t key = pos.positionKey;
             if (ply == 0) {
-                currentRootMove = move;
-                rootMovesBegun++;
+                t.currentRootMove = move;
+                t.rootMovesBegun++;
             }
-            makeSearchMove(move, side);
+            makeSearchMove(pos, move, side);
             const bool reducible =
                 x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
-                !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & kindMask[PAWN] & sideMask[opp]));
+                !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & pos.kindMask[PAWN] & pos.sideMask[opp]));
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, childDepth, opp) & valueIndexMask]);
-                __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
+                __builtin_prefetch(
+                    &valueTable[valueKeyOf(pos.positionKey, pos.stateFlags, childDepth, opp) & valueIndexMask]);
+                __builtin_prefetch(&moveTable[fullKeyOf(pos, opp) & moveIndexMask]);
             } else {
-                prefetchEvaluation(positionKey);
+                prefetchEvaluation(t.eval, pos.positionKey);
             }
             const Bitboard childCheckers =
-                mayCheck ? (kindMask[PAWN] & sideMask[side] & pawnAttack[opp][kingSquare[opp]]) |
-                               attackersOf(kingSquare[opp], opp)
+                mayCheck ? (pos.kindMask[PAWN] & pos.sideMask[side] & pawnAttack[opp][pos.kingSquare[opp]]) |
+                               attackersOf(pos, pos.kingSquare[opp], opp)
                          : 0;
 
             // Check extension, else the reduction of a late quiet move in a zero-window node
@@ -265,8 +295,9 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             bool reduced = false;
             if (childCheckers) {
                 extension = 1;
-                __builtin_prefetch(&valueTable[valueKeyOf(positionKey, stateFlags, depth, opp) & valueIndexMask]);
-                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(opp) & moveIndexMask]);
+                __builtin_prefetch(
+                    &valueTable[valueKeyOf(pos.positionKey, pos.stateFlags, depth, opp) & valueIndexMask]);
+                if (childDepth <= 0) __builtin_prefetch(&moveTable[fullKeyOf(pos, opp) & moveIndexMask]);
             } else if (reducible) {
                 extension = -1;
                 reduced = true;
@@ -276,20 +307,21 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
             // zero window, searched again without the reduction and then with the open window
             // when they beat it.
             if (pvNode && firstSearch) {
-                v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
-                if (ply == 0) scoreDropped = (iterDepth > 1 && v < iterScore[iterDepth - 1] - 40) ? 1 : 0;
+                v = -childNode(t, childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
+                if (ply == 0) t.scoreDropped = (t.iterDepth > 1 && v < t.iterScore[t.iterDepth - 1] - 40) ? 1 : 0;
             } else {
-                v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0);
-                if (reduced && v > result) v = -childNode(childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0);
+                v = -childNode(t, childCheckers, opp, depth - 1 + extension, ply + 1, -result - 1, -result, 0);
+                if (reduced && v > result)
+                    v = -childNode(t, childCheckers, opp, depth - 1, ply + 1, -result - 1, -result, 0);
                 if (pvNode && v > result && v < beta)
-                    v = -childNode(childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
+                    v = -childNode(t, childCheckers, opp, depth - 1 + extension, ply + 1, -beta, -result, 1);
             }
-            unmakeSearchMoveToKey(move, side, key);
+            unmakeSearchMoveToKey(pos, move, side, key);
             firstSearch = false;
         }
 
         // A stopped search and a move no better than the best so far change nothing.
-        if (stopSearch || v <= best) continue;
+        if (searchStopped() || v <= best) continue;
 
         // A better move goes into the move table; a cut-off raises the history and the killer of
         // a quiet move.
@@ -299,8 +331,8 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         }
         if (v >= beta) {
             if (!moveCaptured(move)) {
-                raiseHistory(move);
-                killerMove[ply] = move;
+                raiseHistory(t, move);
+                t.killerMove[ply] = move;
             }
             storeValue(valueKey, v, 0);
             return beta;
@@ -310,10 +342,10 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
         // A principal variation node takes the child's variation behind its move; a move that
         // mates at once ends the node.
         if (pvNode) {
-            pvMoves[ply][ply] = move;
-            for (int j = ply + 1; j < pvLength[ply + 1]; j++) pvMoves[ply][j] = pvMoves[ply + 1][j];
-            pvLength[ply] = pvLength[ply + 1];
-            if (ply == 0 && iterDepth > 1 && v >= iterScore[iterDepth - 1] - 19) scoreDropped = 0;
+            t.pvMoves[ply][ply] = move;
+            for (int j = ply + 1; j < t.pvLength[ply + 1]; j++) t.pvMoves[ply][j] = t.pvMoves[ply + 1][j];
+            t.pvLength[ply] = t.pvLength[ply + 1];
+            if (ply == 0 && t.iterDepth > 1 && v >= t.iterScore[t.iterDepth - 1] - 19) t.scoreDropped = 0;
             if (v == mateIn(ply + 1)) return v;
         }
     }
@@ -322,15 +354,16 @@ int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int b
     if (picker.count == 0) return checkers ? matedIn(ply) : 0;
 
     // The list is done: an upper bound where no move raised alpha.
-    if (!stopSearch) {
+    if (!searchStopped()) {
         if (!pvNode) storeValue(valueKey, best, 1);
         else if (result == alpha) storeValue(valueKey, alpha, 1);
     }
     return result;
 }
 
-int search(const SearchCall &call) {
-    return searchNode(call.checkers, call.side, call.depth, call.ply, call.alpha, call.beta, call.pvNode, call.nullAllowed);
+int search(SearchThread &t, const SearchCall &call) {
+    return searchNode(t, call.checkers, call.side, call.depth, call.ply, call.alpha, call.beta, call.pvNode,
+                      call.nullAllowed);
 }
 
 }  // namespace KESTROVA_NAMESPACE

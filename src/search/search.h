@@ -1,10 +1,12 @@
 // The alpha-beta search: principal variation, killers and history, and the capture search at
-// its leaves. The tables here are per ply; playGameMove ages the killers and clears the history.
-// The per-search state below starts afresh in resetSearchState, before each think; the search
-// learns of time and input only through pollHook.
+// its leaves, all of it in the search thread's object. playGameMove ages the killers and clears
+// the history; the per-search state starts afresh in resetSearchState, before each think. The
+// search learns of time and input only through pollHook.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include "board/tables.h"
+#include "eval/eval.h"
 #include "movegen/movelist.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -12,6 +14,9 @@ inline namespace KESTROVA_NAMESPACE {
 const int MATE_VALUE = 32000;
 const int MAX_PLY = 63;
 const int KILLER_SCORE = 9900000;
+// A history count never reaches the killer's score (nor a capture's, above it): the count that
+// would reach HISTORY_LIMIT halves every count of its table instead.
+const int HISTORY_LIMIT = KILLER_SCORE - 1;
 const int KILLER_SLOTS = 128;
 const int LAZY_MARGIN = 199;
 // One below every score a node can return: the best so far of a zero-window node before its
@@ -33,42 +38,95 @@ constexpr int captureOrder(int kind) {
 }
 extern const int nullMarginSteps[8];
 
-extern Move pvMoves[64][64];
-extern int pvLength[64];
-extern Move killerMove[KILLER_SLOTS];
-extern int historyScore[4096];
-extern int scoreDropped;
+// What one search thread writes: its copy of the position, the move lists by ply, the principal
+// variation, killers and history, the counters and the evaluation's caches. The search functions
+// take their thread's object and work on its Board. Zeroed at the start; the killers and the
+// history carry over from one think to the next (ageSearchTables at each game move).
+struct SearchThread {
+    Board pos;
+    Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
+    int moveCount[MOVE_LIST_PLIES];
+    Move pvMoves[64][64];
+    int pvLength[64];
+    Move killerMove[KILLER_SLOTS];
+    int historyScore[4096];
+    // Counts the raises of historyScore, so that a picker knows when its scores are stale.
+    uint64_t historyStamp;
+    uint64_t nodeCount;
+    uint64_t qNodeCount;
+    // The deepest ply any node of the search has reached, the capture search's too.
+    int selDepth;
+    // The iteration being searched, each iteration's score, and whether the root's score has
+    // dropped in this one (the time check then lets it go on).
+    int iterDepth;
+    int iterScore[64];
+    int scoreDropped;
+    // The root moves this root search may choose from, in any order (rootMoveCount 0: every
+    // legal move).
+    Move rootMoves[MOVE_LIST_SIZE];
+    int rootMoveCount;
+    // The root move being searched and how many root moves this root search has begun (the first
+    // move, the last principal variation's, is counted again where the list reaches it).
+    Move currentRootMove;
+    int rootMovesBegun;
+    EvalState eval;
+};
 
-extern int iterDepth;
-extern int iterScore[64];
-extern int stopSearch;
-extern uint64_t nodeCount;
-extern uint64_t qNodeCount;
-// The search stops once nodeCount + qNodeCount reaches it (0: no limit).
+// The thread the think driver searches on (the program's own thread).
+extern SearchThread mainThread;
+
+// Set to end the search: every thread looks at it at every node.
+extern std::atomic<int> stopSearch;
+inline bool searchStopped() { return stopSearch.load(std::memory_order_relaxed); }
+// The limits of one search, set by the front end before it starts. The search stops once a
+// thread's nodeCount + qNodeCount reaches nodeLimit (0: no limit).
 extern uint64_t nodeLimit;
-// Called every 65536 nodes to look at the clock and the input; it may set stopSearch.
+// The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
+extern Move searchMoves[MOVE_LIST_SIZE];
+extern int searchMoveCount;
+// Called by the main thread every 65536 of its nodes to look at the clock and the input; it may
+// set stopSearch.
 extern void (*pollHook)();
-// The root moves the search may choose from, in any order (rootMoveCount 0: every legal move).
-extern Move rootMoves[MOVE_LIST_SIZE];
-extern int rootMoveCount;
-// The root move being searched and how many root moves this root search has begun (the first
-// move, the last principal variation's, is counted again where the list reaches it).
-extern Move currentRootMove;
-extern int rootMovesBegun;
-// The deepest ply any node of the search has reached, the capture search's too (the thinking
-// driver clears it for each think).
-extern int selDepth;
 
-// Empties the killers, the history and the principal variation (the hash tables stay).
+// The nodes, capture-search nodes and evaluations of the search so far, summed over its threads.
+struct SearchCounts {
+    uint64_t nodes, qNodes, evals;
+};
+SearchCounts searchCounts();
+
+// A weakened level's noise (set by think for one search): when evalNoise is set, every static
+// value is off by up to evalNoise centipawns, the same for a position as long as evalNoiseSeed
+// stays.
+extern int evalNoise;
+extern uint64_t evalNoiseSeed;
+// The noise of a position with this key, for white; out of line, off the path of full strength.
+int noiseOf(uint64_t key);
+
+// The static value of the thread's position for side: the evaluation and the material, and the
+// noise of a weakened level. Every evaluation of the search comes through here.
+inline int staticValue(SearchThread &t, int side) {
+    const int value = evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
+    if (__builtin_expect(evalNoise != 0, 0))
+        return value + (side == WHITE ? noiseOf(t.pos.positionKey) : -noiseOf(t.pos.positionKey));
+    return value;
+}
+
+// Halves every history count of t.
+void halveHistory(SearchThread &t);
+// Empties every thread's killers, history and principal variation (the hash tables stay).
 void clearSearchTables();
-// The state every think starts from: no stop, the node and evaluation counters at 0, no iteration
-// yet (the tables stay). think, newGame, the bench and the tests start from it.
+// After a game move, in every thread: the killers stay attached to the same depth below the new
+// root, the history starts afresh.
+void ageSearchTables();
+// The state every think starts from: no stop, every thread's node and evaluation counters at 0,
+// no iteration yet (the tables stay). think, newGame, the bench and the tests start from it.
 void resetSearchState();
-int searchNode(Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode, int nullAllowed);
+int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply, int alpha, int beta, int pvNode,
+               int nullAllowed);
 
-// A search of the current position from outside the tree. As it stands, a root node (ply 0, the
+// A search of the thread's position from outside the tree. As it stands, a root node (ply 0, the
 // full window, a principal variation node, no null move), as each iteration of a think starts:
-// search({checkers, side, depth}). The setters make a node elsewhere in the tree.
+// search(t, {checkers, side, depth}). The setters make a node elsewhere in the tree.
 struct SearchCall {
     Bitboard checkers;
     int side, depth;
@@ -81,12 +139,12 @@ struct SearchCall {
     // A node below a principal variation: no variation of its own, the null move allowed.
     SearchCall &zeroWindowNode() { return pvNode = false, nullAllowed = true, *this; }
 };
-int search(const SearchCall &call);
-int captureSearch(Bitboard checkers, int side, int ply, int alpha, int beta);
-// pvMoves[0][i] when it is a legal move of side in the current position, else 0.
-Move legalPvMove(int side, int i);
-// Drops from row 0 the moves that rootMoves leaves out, keeping the order of the rest.
-void keepRootMoves();
+int search(SearchThread &t, const SearchCall &call);
+int captureSearch(SearchThread &t, Bitboard checkers, int side, int ply, int alpha, int beta);
+// t.pvMoves[0][i] when it is a legal move of side in pos, else 0.
+Move legalPvMove(const SearchThread &t, Board &pos, int side, int i);
+// Drops from t's row 0 the moves that t.rootMoves leaves out, keeping the order of the rest.
+void keepRootMoves(SearchThread &t);
 // The null-move reduction for a depth and a margin of the static guess over beta.
 int nullReduction(int depth, int margin);
 

@@ -5,15 +5,15 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-__attribute__((always_inline)) inline void makeSearchMove(Move move, int side) {
-    undoStack[plyIndex()] = packUndo(move);
-    toggleMoveWith<true>(move, side);
+__attribute__((always_inline)) inline void makeSearchMove(Board &pos, Move move, int side) {
+    pos.undoStack[plyIndex(pos)] = packUndo(pos, move);
+    toggleMoveWith<true>(pos, move, side);
 }
 
-__attribute__((always_inline)) inline void unmakeSearchMove(Move move, int side) {
-    const UndoWord u = undoStack[plyIndex() - 1];
-    toggleMoveWith<true>(move, side);
-    restoreUndo(u);
+__attribute__((always_inline)) inline void unmakeSearchMove(Board &pos, Move move, int side) {
+    const UndoWord u = pos.undoStack[plyIndex(pos) - 1];
+    toggleMoveWith<true>(pos, move, side);
+    restoreUndo(pos, u);
 }
 
 // The material a move wins for its side: the victim, and a promotion's piece for its pawn.
@@ -47,32 +47,36 @@ extern const CaptureTerms captureTerms;
 // given up as soon as its sign is settled. gain is what the side to take
 // next would stand at if it took and the exchange ended there; a side whose taking cannot change
 // the sign need not be looked at further.
-__attribute__((always_inline)) inline bool exchangeLoses(Move move) {
+__attribute__((always_inline)) inline bool exchangeLoses(const Board &pos, Move move) {
     const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
     int gain = captureTerms.dearerBy[(move >> 12) & 1023];
 
     // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
-    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & kindMask[PAWN] & sideMask[them])) return true;
-    if (gain > pieceValue[KNIGHT] && (knightReach[t] & kindMask[KNIGHT] & sideMask[them])) return true;
+    if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & pos.kindMask[PAWN] & pos.sideMask[them])) return true;
+    if (gain > pieceValue[KNIGHT] && (knightReach[t] & pos.kindMask[KNIGHT] & pos.sideMask[them])) return true;
 
     // Every attacker of t but the kings, the mover gone from f.
-    Bitboard occ = occupancy() ^ squareBit[f];
-    const Bitboard straight = kindMask[ROOK] | kindMask[QUEEN], diagonal = kindMask[BISHOP] | kindMask[QUEEN];
-    Bitboard attackers = (((pawnAttack[us][t] & sideMask[them]) | (pawnAttack[them][t] & sideMask[us])) & kindMask[PAWN]) |
-                         (knightReach[t] & kindMask[KNIGHT]) | (rookReach(t, occ) & straight) |
-                         (bishopReach(t, occ) & diagonal);
+    Bitboard occ = occupancy(pos) ^ squareBit[f];
+    const Bitboard straight = pos.kindMask[ROOK] | pos.kindMask[QUEEN],
+                   diagonal = pos.kindMask[BISHOP] | pos.kindMask[QUEEN];
+    Bitboard attackers =
+        (((pawnAttack[us][t] & pos.sideMask[them]) | (pawnAttack[them][t] & pos.sideMask[us])) & pos.kindMask[PAWN]) |
+        (knightReach[t] & pos.kindMask[KNIGHT]) | (rookReach(t, occ) & straight) | (bishopReach(t, occ) & diagonal);
     attackers &= occ;
 
     // The sides take on t in turn, cheapest piece first, uncovering sliders behind.
     for (int s = them;; s ^= 1) {
         if (s == them ? gain <= 0 : gain < 0) return s == us;
-        const Bitboard mine = attackers & sideMask[s];
+        const Bitboard mine = attackers & pos.sideMask[s];
         if (!mine) return s == us;
         int kind = PAWN;
-        if (!(mine & kindMask[PAWN])) {
-            kind = mine & kindMask[KNIGHT] ? KNIGHT : mine & kindMask[BISHOP] ? BISHOP : mine & kindMask[ROOK] ? ROOK : QUEEN;
+        if (!(mine & pos.kindMask[PAWN])) {
+            kind = mine & pos.kindMask[KNIGHT]   ? KNIGHT
+                   : mine & pos.kindMask[BISHOP] ? BISHOP
+                   : mine & pos.kindMask[ROOK]   ? ROOK
+                                                 : QUEEN;
         }
-        occ ^= squareBit[lowestSquare(mine & kindMask[kind])];
+        occ ^= squareBit[lowestSquare(mine & pos.kindMask[kind])];
         if (kind == PAWN || kind == BISHOP || kind == QUEEN) attackers |= diagonal & bishopReach(t, occ);
         if (kind == ROOK || kind == QUEEN) attackers |= straight & rookReach(t, occ);
         attackers &= occ;
@@ -82,19 +86,20 @@ __attribute__((always_inline)) inline bool exchangeLoses(Move move) {
 
 // unmakeSearchMove for a caller that kept the position key from before the move: the pieces by
 // toggling, the key put back, the counters from the undo word.
-__attribute__((always_inline)) inline void unmakeSearchMoveToKey(Move move, int side, uint64_t key) {
-    toggleMoveWith<false>(move, side);
-    positionKey = key;
-    restoreUndo(undoStack[plyIndex() - 1]);
+__attribute__((always_inline)) inline void unmakeSearchMoveToKey(Board &pos, Move move, int side, uint64_t key) {
+    toggleMoveWith<false>(pos, move, side);
+    pos.positionKey = key;
+    restoreUndo(pos, pos.undoStack[plyIndex(pos) - 1]);
 }
 
 // The position key and state flags that makeSearchMove(move, side) would leave, without making
 // the move: for loading a later child's table entries early.
-__attribute__((always_inline)) inline void keysAfterMove(Move move, int side, uint64_t &key, int &flags) {
+__attribute__((always_inline)) inline void keysAfterMove(const Board &pos, Move move, int side, uint64_t &key,
+                                                         int &flags) {
     const int from = moveFrom(move), to = moveTo(move), mover = moveMover(move);
     const int captured = moveCaptured(move), opp = side ^ 1;
-    key = positionKey ^ pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
-    flags = stateFlags & CASTLE_BITS;
+    key = pos.positionKey ^ pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
+    flags = pos.stateFlags & CASTLE_BITS;
     if (captured == EP_CAPTURE) {
         key ^= pieceKey((to & 7) | (from & 0x38), PAWN, opp);
     } else if (captured) {
@@ -134,13 +139,13 @@ struct CheckSquares {
     Bitboard landing[8];  // by the kind that stands on the target after the move
 };
 
-__attribute__((always_inline)) inline void findCheckSquares(int side, CheckSquares &c) {
-    const Square theirKing = kingSquare[side ^ 1];
+__attribute__((always_inline)) inline void findCheckSquares(const Board &pos, int side, CheckSquares &c) {
+    const Square theirKing = pos.kingSquare[side ^ 1];
     const Bitboard straight = straightLines(theirKing), diagonal = diagonalLines(theirKing);
-    const Bitboard ours = sideMask[side];
+    const Bitboard ours = pos.sideMask[side];
     c.uncovering = 0;
-    if ((kindMask[ROOK] | kindMask[QUEEN]) & ours & straight) c.uncovering |= straight;
-    if ((kindMask[BISHOP] | kindMask[QUEEN]) & ours & diagonal) c.uncovering |= diagonal;
+    if ((pos.kindMask[ROOK] | pos.kindMask[QUEEN]) & ours & straight) c.uncovering |= straight;
+    if ((pos.kindMask[BISHOP] | pos.kindMask[QUEEN]) & ours & diagonal) c.uncovering |= diagonal;
     c.landing[NO_PIECE] = c.landing[KING] = c.landing[EP_CAPTURE] = 0;
     c.landing[PAWN] = pawnAttack[side ^ 1][theirKing];
     c.landing[KNIGHT] = knightReach[theirKing];

@@ -11,6 +11,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/startup.h"
+#include "engine/strength.h"
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -117,6 +118,9 @@ static void printIdentity() {
            (unsigned long long)hashMibCeiling());
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     puts("option name Clear Hash type button");
+    puts("option name UCI_LimitStrength type check default false");
+    printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
+    printf("option name Strength Seed type spin default 0 min 0 max %u\n", MAX_STRENGTH_SEED);
     puts("uciok");
 }
 
@@ -125,13 +129,15 @@ static void printIdentity() {
 static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
-    const uint64_t nodes = nodeCount + qNodeCount;
+    const SearchThread &t = mainThread;
+    const SearchCounts counts = searchCounts();
+    const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
     char scoreText[24];
     if (mate) snprintf(scoreText, sizeof scoreText, "mate %d", mate);
     else snprintf(scoreText, sizeof scoreText, "cp %d", pv.score);
-    printf("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %llu pv", iterDepth,
-           selDepth > iterDepth ? selDepth : iterDepth, line + 1, scoreText, (unsigned long long)nodes,
+    printf("info depth %d seldepth %d multipv %d score %s nodes %llu nps %llu hashfull %d time %llu pv", t.iterDepth,
+           t.selDepth > t.iterDepth ? t.selDepth : t.iterDepth, line + 1, scoreText, (unsigned long long)nodes,
            (unsigned long long)(nodes * 1000 / (elapsed ? elapsed : 1)), hashFullPermille(),
            (unsigned long long)elapsed);
     char buf[6];
@@ -147,13 +153,15 @@ static uint64_t currmoveSaidAt;
 static void pollWithCurrentMove() {
     pollInput();
     const uint64_t now = nowMillis();
-    if (stopSearch || uciQuit || rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000) return;
+    const SearchThread &t = mainThread;
+    if (stopSearch || uciQuit || t.rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000)
+        return;
     currmoveSaidAt = now;
-    int legal = moveCount[0];
+    int legal = t.moveCount[0];
     char buf[6];
     closeOpenLine();
-    printf("info depth %d currmove %s currmovenumber %d\n", iterDepth, moveText(currentRootMove, buf),
-           rootMovesBegun < legal || legal <= 0 ? rootMovesBegun : legal);
+    printf("info depth %d currmove %s currmovenumber %d\n", t.iterDepth, moveText(t.currentRootMove, buf),
+           t.rootMovesBegun < legal || legal <= 0 ? t.rootMovesBegun : legal);
     fflush(stdout);
 }
 
@@ -168,11 +176,12 @@ static void sendBestMove() {
 static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
     char a[6], b[6];
     const int length = snprintf(bestLine, sizeof bestLine, "bestmove %s", moveText(best, a));
-    if (!fromBook && iterDepth >= 1 && pvLength[0] >= 2 && pvMoves[0][0] == best) {
-        const int side = sideToMove;
-        makeMove(best, side);
-        const Move reply = legalPvMove(side ^ 1, 1);
-        unmakeMove(best, side);
+    const SearchThread &t = mainThread;
+    if (!fromBook && t.iterDepth >= 1 && t.pvLength[0] >= 2 && t.pvMoves[0][0] == best) {
+        const int side = gameBoard.sideToMove;
+        makeMove(gameBoard, best, side);
+        const Move reply = legalPvMove(t, gameBoard, side ^ 1, 1);
+        unmakeMove(gameBoard, best, side);
         if (reply) snprintf(bestLine + length, sizeof bestLine - length, " ponder %s", moveText(reply, b));
     }
     if (fromBook && !uciQuit) infoString("book move");
@@ -355,7 +364,7 @@ static void setPosition(char **words, int count) {
         int m = 0;
         if (n < sizeof text) {
             memcpy(text, words[k], n + 1);
-            m = parseMoveText(text, sideToMove, 0);
+            m = parseMoveText(text, gameBoard.sideToMove, 0);
         }
         if (m <= 0) {
             infoString("illegal move %.20s (move %d of the list): the position after the %d moves before it stands",
@@ -390,14 +399,14 @@ static GoWord goWordOf(const char *word) {
 // "go ...": the limits of this search only, then think; the bestmove line follows at once, or
 // after stop or ponderhit for an infinite or ponder search.
 static void startGo(char **words, int count) {
-    const int side = sideToMove;
+    const int side = gameBoard.sideToMove;
     clockCentis = NO_CLOCK_CENTIS;
     incrementMillis = 0;
     movesToGoGiven = 0;
     moveTimeMillis = 0;
     maxDepth = 32;
     nodeLimit = 0;
-    rootMoveCount = 0;
+    searchMoveCount = 0;
     infiniteSearch = 0;
     pondering = 0;
     ponderMove = 0;
@@ -429,8 +438,8 @@ static void startGo(char **words, int count) {
                     continue;
                 }
                 bool known = false;
-                for (int r = 0; r < rootMoveCount; r++) known = known || rootMoves[r] == (Move)m;
-                if (!known && rootMoveCount < MOVE_LIST_SIZE) rootMoves[rootMoveCount++] = (Move)m;
+                for (int r = 0; r < searchMoveCount; r++) known = known || searchMoves[r] == (Move)m;
+                if (!known && searchMoveCount < MOVE_LIST_SIZE) searchMoves[searchMoveCount++] = (Move)m;
             }
             continue;
         }
@@ -482,7 +491,8 @@ static void startGo(char **words, int count) {
             break;
         }
     }
-    if (searchMovesGiven && rootMoveCount == 0) infoString("searchmoves: no legal move given, every move is searched");
+    if (searchMovesGiven && searchMoveCount == 0)
+        infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
     if (infinite) {
@@ -495,13 +505,14 @@ static void startGo(char **words, int count) {
     currmoveSaidAt = 0;
     goWaits = infinite || ponder;
 
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    if (moveCount[0] == 0) {
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    if (legal.count == 0) {
         strcpy(bestLine, "bestmove (none)");
     } else {
         // Analysis and a restricted search take no book move.
         const int bookWas = bookActive;
-        const bool skipBook = infinite || rootMoveCount > 0;
+        const bool skipBook = infinite || searchMoveCount > 0;
         if (skipBook) bookActive = 0;
         pondering = ponder ? 1 : 0;
         think();
@@ -510,7 +521,7 @@ static void startGo(char **words, int count) {
     pondering = 0;
     infiniteSearch = 0;
     nodeLimit = 0;
-    rootMoveCount = 0;
+    searchMoveCount = 0;
     goPonder = false;
     if (uciQuit) return;
     if (goWaits) bestDeferred = true;
@@ -540,7 +551,27 @@ static void setOption(char **words, int count) {
     name[length] = 0;
     const char *value = valueAt + 1 < count ? words[valueAt + 1] : nullptr;
 
-    if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
+    if (strcasecmp(name, "UCI_LimitStrength") == 0) {
+        if (!value || (!isTrue(value) && !isFalse(value))) {
+            infoString("option %s takes the value true or false", name);
+            return;
+        }
+        limitStrength = isTrue(value);
+    } else if (strcasecmp(name, "UCI_Elo") == 0) {
+        long long v;
+        if (!readNumber(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
+            infoString("option UCI_Elo takes a number from %d to %d", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
+            return;
+        }
+        strengthElo = (int)v;
+    } else if (strcasecmp(name, "Strength Seed") == 0) {
+        long long v;
+        if (!readNumber(value, 0, MAX_STRENGTH_SEED, v)) {
+            infoString("option Strength Seed takes a number from 0 to %u", MAX_STRENGTH_SEED);
+            return;
+        }
+        setStrengthSeed((uint32_t)v);
+    } else if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
         if (!value || (!isTrue(value) && !isFalse(value))) {
             infoString("option %s takes the value true or false", name);
             return;

@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "engine/clock.h"
 #include "engine/startup.h"
+#include "engine/strength.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
 #include "search/hashtable.h"
@@ -86,11 +87,16 @@ static void setMemory(const char *text) {
 static void setEngineOption(const char *text) {
     int lines;
     if (sscanf(text, "MultiPV=%d", &lines) == 1) multiPv = lines < 1 ? 1 : lines > MAX_MULTI_PV ? MAX_MULTI_PV : lines;
+    int v;
+    if (sscanf(text, "UCI_LimitStrength=%d", &v) == 1) limitStrength = v != 0;
+    if (sscanf(text, "UCI_Elo=%d", &v) == 1) strengthElo = v < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : v > FULL_STRENGTH_ELO ? FULL_STRENGTH_ELO : v;
+    long long seed;
+    if (sscanf(text, "Strength Seed=%lld", &seed) == 1) setStrengthSeed(seed < 0 ? 0 : seed > MAX_STRENGTH_SEED ? MAX_STRENGTH_SEED : (uint32_t)seed);
 }
 
 bool takeBackMove() {
-    if (positionRefused || plyIndex() <= setupPly) return false;
-    retractMove();
+    if (positionRefused || plyIndex(gameBoard) <= gameBoard.setupPly) return false;
+    retractMove(gameBoard);
     return true;
 }
 
@@ -98,8 +104,9 @@ CommandCode handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
         printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 "
-               "option=\"MultiPV -spin 1 1 %d\" done=1\n",
-               ENGINE_NAME, MAX_MULTI_PV);
+               "option=\"MultiPV -spin 1 1 %d\" option=\"UCI_LimitStrength -check 0\" "
+               "option=\"UCI_Elo -spin %d %d %d\" option=\"Strength Seed -spin 0 0 %u\" done=1\n",
+               ENGINE_NAME, MAX_MULTI_PV, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, MAX_STRENGTH_SEED);
         return CMD_HANDLED;
     }
     if (startsWith(line, "quit", 4)) return CMD_QUIT;
@@ -110,7 +117,7 @@ CommandCode handleCommand(char *line) {
         return CMD_HANDLED;
     }
     if (startsWith(line, "go", 2)) {
-        engineSide = sideToMove ^ (pondering ? 1 : 0);
+        engineSide = gameBoard.sideToMove ^ (pondering ? 1 : 0);
         return CMD_HANDLED;
     }
     if (startsWith(line, "setboard", 8)) {
@@ -125,7 +132,7 @@ CommandCode handleCommand(char *line) {
     }
     if (startsWith(line, "analyze", 7)) {
         maxDepth = 86;
-        engineSide = sideToMove;
+        engineSide = gameBoard.sideToMove;
         analyzeMode = 1;
         return CMD_HANDLED;
     }

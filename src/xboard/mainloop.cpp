@@ -28,8 +28,9 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     const PvLine &pv = pvLines[line];
     const int mate = movesToMate(pv.score);
     const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
-    printf("%2d %5d %6d %9lu  ", iterDepth, score, (int)(elapsed / 10),
-           (unsigned long)(uint32_t)(nodeCount + qNodeCount));
+    const SearchCounts counts = searchCounts();
+    printf("%2d %5d %6llu %9llu  ", mainThread.iterDepth, score, (unsigned long long)(elapsed / 10),
+           (unsigned long long)(counts.nodes + counts.qNodes));
     char buf[6];
     // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
     if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
@@ -39,10 +40,10 @@ static void printThinkingLine(int line, uint64_t elapsed) {
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
-    const uint32_t nodes = (uint32_t)(nodeCount + qNodeCount);
-    printf("\nkibitz W: %d Nodes: %lu QNodes: %lu Evals: %d cs: %d knps: %lu\n", score,
-           (unsigned long)(uint32_t)nodeCount, (unsigned long)(uint32_t)qNodeCount, evalCount, (int)(elapsed / 10),
-           (unsigned long)(nodes / (elapsed + 1)));
+    const SearchCounts counts = searchCounts();
+    printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %llu cs: %llu knps: %llu\n", score,
+           (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
+           (unsigned long long)(elapsed / 10), (unsigned long long)((counts.nodes + counts.qNodes) / (elapsed + 1)));
 }
 
 // The move line, the kibitz line with post, and the move played.
@@ -78,7 +79,7 @@ static void inputDuringSearch() {
     fflush(stdout);
 
     if (code == CMD_HANDLED) {
-        if (ponderOn && engineSide == sideToMove) {
+        if (ponderOn && engineSide == gameBoard.sideToMove) {
             pendingLine[0] = 0;
             return;
         }
@@ -123,7 +124,7 @@ int xboardMain() {
                 analysisDone = true;
                 continue;
             }
-        } else if (engineSide == sideToMove && !positionRefused) {
+        } else if (engineSide == gameBoard.sideToMove && !positionRefused) {
             const ThinkResult result = think();
             gameGoesOn = result == MOVE_PLAYED || result == PONDER_MISSED_ENGINE_TO_MOVE;
             read = !(ponderOn && !bookActive && engineSide != -1 && gameGoesOn);
@@ -135,7 +136,7 @@ int xboardMain() {
         }
         if (!read) continue;
 
-        const CommandCode code = readCommand(sideToMove);
+        const CommandCode code = readCommand(gameBoard.sideToMove);
         gameGoesOn = code == CMD_HANDLED || code == CMD_MOVE_PLAYED;
         analysisDone = false;
         if (code == CMD_GAME_ENDED) {
@@ -144,11 +145,11 @@ int xboardMain() {
             return 0;
         } else if (code == CMD_NEW) {
             newGame();
-            if (analyzeMode) engineSide = sideToMove;
+            if (analyzeMode) engineSide = gameBoard.sideToMove;
         } else if (code == CMD_REMOVE) {
-            if (!positionRefused && plyIndex() >= setupPly + 2) {
-                retractMove();
-                retractMove();
+            if (!positionRefused && plyIndex(gameBoard) >= gameBoard.setupPly + 2) {
+                retractMove(gameBoard);
+                retractMove(gameBoard);
             }
         }
     }

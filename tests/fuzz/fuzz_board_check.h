@@ -35,17 +35,18 @@ static inline void dumpBoard() {
             int s = rank * 8 + file;
             char c = '.';
             for (int k = 0; k < 8; k++)
-                if (kindMask[k] & squareBit[s]) c = letters[k];
-            if (sideMask[BLACK] & squareBit[s]) c = (char)(c - 'A' + 'a');
-            if (!((sideMask[WHITE] | sideMask[BLACK]) & squareBit[s]) && c != '.') c = '?';
+                if (gameBoard.kindMask[k] & squareBit[s]) c = letters[k];
+            if (gameBoard.sideMask[BLACK] & squareBit[s]) c = (char)(c - 'A' + 'a');
+            if (!((gameBoard.sideMask[WHITE] | gameBoard.sideMask[BLACK]) & squareBit[s]) && c != '.') c = '?';
             fputc(c, fuzzLog);
         }
         fputc('\n', fuzzLog);
     }
     fprintf(fuzzLog, "  sideToMove %d stateFlags 0x%x plyCounter %d (ply index %d, clock %d) setupPly %d material %d\n",
-            sideToMove, stateFlags, plyCounter, plyIndex(), plyCounter >> 10, setupPly, material);
-    fprintf(fuzzLog, "  kingSquare %d %d positionKey %016llx\n", kingSquare[0], kingSquare[1],
-            (unsigned long long)positionKey);
+            gameBoard.sideToMove, gameBoard.stateFlags, gameBoard.plyCounter, plyIndex(gameBoard),
+            gameBoard.plyCounter >> 10, gameBoard.setupPly, gameBoard.material);
+    fprintf(fuzzLog, "  kingSquare %d %d positionKey %016llx\n", gameBoard.kingSquare[0], gameBoard.kingSquare[1],
+            (unsigned long long)gameBoard.positionKey);
 }
 
 static inline void fuzzFail(const char *format, ...) {
@@ -63,61 +64,65 @@ static inline void fuzzFail(const char *format, ...) {
 // Returns what is wrong with the Board, or nullptr. toMove is the side to move (the search does
 // not keep sideToMove up to date, so callers name it).
 static inline const char *boardProblem(int toMove) {
-    if (kindMask[NO_PIECE] || kindMask[EP_CAPTURE]) return "kindMask of NO_PIECE or EP_CAPTURE not empty";
-    if (sideMask[WHITE] & sideMask[BLACK]) return "side masks overlap";
+    if (gameBoard.kindMask[NO_PIECE] || gameBoard.kindMask[EP_CAPTURE])
+        return "kindMask of NO_PIECE or EP_CAPTURE not empty";
+    if (gameBoard.sideMask[WHITE] & gameBoard.sideMask[BLACK]) return "side masks overlap";
     static const int kinds[6] = {PAWN, KNIGHT, KING, BISHOP, ROOK, QUEEN};
     Bitboard all = 0;
     for (int i = 0; i < 6; i++) {
-        if (all & kindMask[kinds[i]]) return "kind masks overlap";
-        all |= kindMask[kinds[i]];
+        if (all & gameBoard.kindMask[kinds[i]]) return "kind masks overlap";
+        all |= gameBoard.kindMask[kinds[i]];
     }
-    if (all != (sideMask[WHITE] | sideMask[BLACK])) return "union of side masks differs from union of kind masks";
+    if (all != (gameBoard.sideMask[WHITE] | gameBoard.sideMask[BLACK]))
+        return "union of side masks differs from union of kind masks";
     for (int s = 0; s < 64; s++) {
         int kind = EMPTY_SQUARE;
         for (int i = 0; i < 6; i++)
-            if (kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
-        if (squareKind[s] != kind) return "squareKind differs from the kind masks";
+            if (gameBoard.kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
+        if (gameBoard.squareKind[s] != kind) return "squareKind differs from the kind masks";
     }
     for (int s = 0; s < 2; s++) {
-        if (kingSquare[s] < 0 || kingSquare[s] > 63) return "kingSquare off the board";
-        if ((kindMask[KING] & sideMask[s]) != squareBit[kingSquare[s]]) return "kingSquare is not the side's one king";
+        if (gameBoard.kingSquare[s] < 0 || gameBoard.kingSquare[s] > 63) return "kingSquare off the board";
+        if ((gameBoard.kindMask[KING] & gameBoard.sideMask[s]) != squareBit[gameBoard.kingSquare[s]])
+            return "kingSquare is not the side's one king";
     }
     uint64_t key = 0;
     int sum = 0;
     for (int s = 0; s < 64; s++) {
         if (!(all & squareBit[s])) continue;
-        int side = (sideMask[BLACK] & squareBit[s]) ? BLACK : WHITE;
+        int side = (gameBoard.sideMask[BLACK] & squareBit[s]) ? BLACK : WHITE;
         int kind = 0;
         for (int i = 0; i < 6; i++)
-            if (kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
+            if (gameBoard.kindMask[kinds[i]] & squareBit[s]) kind = kinds[i];
         key ^= zobristTable[s | kind << 6 | side << 9];
         sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
     }
-    if (key != positionKey) return "positionKey differs from the xor of the piece keys";
-    if (sum != material) return "material differs from the sum of pieceValue";
+    if (key != gameBoard.positionKey) return "positionKey differs from the xor of the piece keys";
+    if (sum != gameBoard.material) return "material differs from the sum of pieceValue";
     if (toMove != WHITE && toMove != BLACK) return "side to move is neither side";
-    if (stateFlags & ~(EP_BITS | CASTLE_BITS)) return "stateFlags has bits beyond the ten used";
+    if (gameBoard.stateFlags & ~(EP_BITS | CASTLE_BITS)) return "stateFlags has bits beyond the ten used";
     // Castling rights only with king and rook at home: the generator trusts them.
     static const int rightBit[4] = {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ};
     static const int rightKing[4] = {4, 4, 60, 60};
     static const int rightRook[4] = {7, 0, 63, 56};
     for (int i = 0; i < 4; i++) {
-        if (!(stateFlags & rightBit[i])) continue;
+        if (!(gameBoard.stateFlags & rightBit[i])) continue;
         int side = i < 2 ? WHITE : BLACK;
-        if (!(kindMask[KING] & sideMask[side] & squareBit[rightKing[i]]) ||
-            !(kindMask[ROOK] & sideMask[side] & squareBit[rightRook[i]]))
+        if (!(gameBoard.kindMask[KING] & gameBoard.sideMask[side] & squareBit[rightKing[i]]) ||
+            !(gameBoard.kindMask[ROOK] & gameBoard.sideMask[side] & squareBit[rightRook[i]]))
             return "castling right without king and rook at home";
     }
     // An en-passant square lies behind a pawn of the side not to move that has just stepped two.
-    if (int ep = stateFlags & EP_BITS) {
+    if (int ep = gameBoard.stateFlags & EP_BITS) {
         int passedRank = toMove == WHITE ? 5 : 2;
         int pawnSquare = toMove == WHITE ? ep - 8 : ep + 8;
         if ((ep >> 3) != passedRank || (all & squareBit[ep]) ||
-            !(kindMask[PAWN] & sideMask[toMove ^ 1] & squareBit[pawnSquare]))
+            !(gameBoard.kindMask[PAWN] & gameBoard.sideMask[toMove ^ 1] & squareBit[pawnSquare]))
             return "en-passant square without the pawn that passed it";
     }
-    if (plyCounter < 0 || (plyCounter >> 10) >= 128) return "fifty-move clock outside 0..127";
-    if (plyIndex() < setupPly) return "ply index below the ply index of the set-up position (wrapped)";
+    if (gameBoard.plyCounter < 0 || (gameBoard.plyCounter >> 10) >= 128) return "fifty-move clock outside 0..127";
+    if (plyIndex(gameBoard) < gameBoard.setupPly)
+        return "ply index below the ply index of the set-up position (wrapped)";
     return nullptr;
 }
 

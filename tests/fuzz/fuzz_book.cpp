@@ -21,14 +21,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     initAllTables();
     silenceEngineOutput();
     if (!enterTempDir("book")) abort();
-    loadFen(START_FEN);
-    startBoard = takeSnapshot();
+    loadFen(gameBoard, START_FEN);
+    startBoard = takeSnapshot(gameBoard);
     return 0;
 }
 
 static bool isLegalNow(Move m, int side) {
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    return inMoveList(m, moveList[0], moveCount[0]);
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    return inMoveList(m, legal.moves, legal.count);
 }
 
 // Plays the line of game g from the initial position with make/unmake, each move legal in turn.
@@ -37,12 +38,13 @@ static void checkLine(int g) {
     for (; k < BOOK_PLIES && bookMoves[g][k]; k++) {
         const int side = k & 1;
         if (!isLegalNow(bookMoves[g][k], side)) fuzzFail("book game %d: move %d is not legal", g, k);
-        makeMove(bookMoves[g][k], side);
+        makeMove(gameBoard, bookMoves[g][k], side);
         checkBoard(side ^ 1, "in a book line");
     }
     if (k == 0) fuzzFail("book game %d is usable without a first move", g);
-    while (k-- > 0) unmakeMove(bookMoves[g][k], k & 1);
-    if (!sameBoard(startBoard, takeSnapshot())) fuzzFail("book game %d: the line does not unmake to the start", g);
+    while (k-- > 0) unmakeMove(gameBoard, bookMoves[g][k], k & 1);
+    if (!sameBoard(startBoard, takeSnapshot(gameBoard)))
+        fuzzFail("book game %d: the line does not unmake to the start", g);
 }
 
 static void checkCounts(const char *where) {
@@ -67,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     maxDepth = 5;
     newGame();
 
-    checkBoard(sideToMove, "after loadBook");
-    if (!sameBoard(startBoard, takeSnapshot())) fuzzFail("loadBook did not leave the initial position");
+    checkBoard(gameBoard.sideToMove, "after loadBook");
+    if (!sameBoard(startBoard, takeSnapshot(gameBoard))) fuzzFail("loadBook did not leave the initial position");
     if (engineSide != BLACK || maxDepth != 32) fuzzFail("newGame left engineSide %d maxDepth %d", engineSide, maxDepth);
     checkCounts("after loadBook");
     if (bookActive != (bookCount[WHITE] + bookCount[BLACK] > 0 ? 1 : 0)) fuzzFail("bookActive %d", bookActive);
@@ -85,16 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     srand(1);
     const int engine = bookSide[first];
     for (int k = 0; k < BOOK_PLIES && bookMoves[first][k] && bookActive; k++) {
-        const int side = sideToMove;
+        const int side = gameBoard.sideToMove;
         if (side == engine && bookCount[side] > 0) {
             const Move m = chooseBookMove();
             if (!m || !isLegalNow(m, side)) fuzzFail("book choice %u at ply %d is not a legal move", m, k);
         }
         if (!isLegalNow(bookMoves[first][k], side)) fuzzFail("the followed line breaks at ply %d", k);
         playGameMove(bookMoves[first][k]);
-        checkBoard(sideToMove, "following a book line");
+        checkBoard(gameBoard.sideToMove, "following a book line");
         checkCounts("following a book line");
-        const int p = plyIndex();
+        const int p = plyIndex(gameBoard);
         for (int g = 0; g < BOOK_GAMES; g++) {
             if (bookSide[g] > 1) continue;
             for (int i = 0; i < p; i++)

@@ -104,43 +104,41 @@ static void checkBook(const char *where, int slots = usedSlots) {
         fuzzFail("%s: bookCount %d %d, games marked %d %d", where, bookCount[WHITE], bookCount[BLACK], counted[WHITE],
                  counted[BLACK]);
     if (!bookActive) return;
-    if (setupPly != 0) fuzzFail("%s: book on in a game set up at ply %d", where, setupPly);
-    const int p = plyIndex();
+    if (gameBoard.setupPly != 0) fuzzFail("%s: book on in a game set up at ply %d", where, gameBoard.setupPly);
+    const int p = plyIndex(gameBoard);
     for (int g = 0; g < slots; g++) {
         if (bookSide[g] > 1) continue;
         if (p >= BOOK_PLIES) fuzzFail("%s: game %d still in the book at ply %d", where, g, p);
         for (int k = 0; k < p; k++)
-            if (bookMoves[g][k] != (Move)(undoStack[k] >> 42))
+            if (bookMoves[g][k] != (Move)(gameBoard.undoStack[k] >> 42))
                 fuzzFail("%s: book game %d left the game at ply %d", where, g, k);
         if (!bookMoves[g][p]) fuzzFail("%s: book game %d has no move at ply %d", where, g, p);
     }
 }
 
 static void checkAll(const char *where) {
-    checkBoard(sideToMove, where);
+    checkBoard(gameBoard.sideToMove, where);
     checkBook(where);
 }
 
 // The engine's turn without a search: think's time budget from the settings, then the book move,
 // or the first legal move.
 static void engineTurn() {
-    if (analyzeMode || positionRefused || engineSide != sideToMove) return;
-    const int side = sideToMove;
-    const int64_t movesToGo = movesToGoFor(plyIndex(), movesPerControl);
+    if (analyzeMode || positionRefused || engineSide != gameBoard.sideToMove) return;
+    const int side = gameBoard.sideToMove;
+    const int64_t movesToGo = movesToGoFor(plyIndex(gameBoard), movesPerControl);
     if (movesToGo < 2) fuzzFail("%lld moves to go with %d moves per control", (long long)movesToGo, movesPerControl);
     computeLimits(clockCentis, movesToGo, incrementMillis);
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    if (moveCount[0] == 0) {
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    if (legal.count == 0) {
         engineSide = -1;
         return;
     }
-    Move best = moveList[0][0];
+    Move best = legal.moves[0];
     if (bookActive) {
-        const int count = moveCount[0];
-        Move legal[MOVE_LIST_SIZE];
-        memcpy(legal, moveList[0], sizeof(Move) * count);
         if (Move m = chooseBookMove()) {
-            if (!inMoveList(m, legal, count)) fuzzFail("book move %u is not legal", m);
+            if (!inMoveList(m, legal.moves, legal.count)) fuzzFail("book move %u is not legal", m);
             best = m;
         }
     }
@@ -154,22 +152,24 @@ static void checkStillAnswers() {
     char line[LINE_SIZE];
     strcpy(line, "xboard\n");
     if (handleCommand(line) != CMD_HANDLED) fuzzFail("xboard no longer answered");
-    const BoardSnapshot before = takeSnapshot();
-    const int side = sideToMove;
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    if (moveCount[0] == 0) return;
-    const Move m = moveList[0][0];
+    const BoardSnapshot before = takeSnapshot(gameBoard);
+    const int side = gameBoard.sideToMove;
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    if (legal.count == 0) return;
+    const Move m = legal.moves[0];
     moveText(m, line);
     strcat(line, "\n");
     int out = 0;
     GameResult result;
     tryUserMove(line, side, out, result);
     if (positionRefused) {
-        if (out != 0 || !sameBoard(before, takeSnapshot())) fuzzFail("a move was taken while the position is refused");
+        if (out != 0 || !sameBoard(before, takeSnapshot(gameBoard)))
+            fuzzFail("a move was taken while the position is refused");
         return;
     }
     if (out != (int)m) fuzzFail("the legal move %s was not taken (parse gave %d)", line, out);
-    checkBoard(sideToMove, "after the last move");
+    checkBoard(gameBoard.sideToMove, "after the last move");
     if (!takeBackMove()) fuzzFail("the move just played cannot be taken back");
     BoardSnapshot expected = before;
     if ((before.ply & PLY_MASK) + 1 >= RENUMBER_AT) {
@@ -177,7 +177,8 @@ static void checkStillAnswers() {
         expected.ply -= RENUMBER_SHIFT;
         expected.setup = expected.setup > RENUMBER_SHIFT ? expected.setup - RENUMBER_SHIFT : 0;
     }
-    if (!sameBoard(expected, takeSnapshot())) fuzzFail("taking back the move just played does not restore the Board");
+    if (!sameBoard(expected, takeSnapshot(gameBoard)))
+        fuzzFail("taking back the move just played does not restore the Board");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -188,15 +189,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     pendingLine[0] = 0;
     pondering = 0;
     ponderMove = 0;
-    memset(undoStack, 0, sizeof undoStack);
-    memset(repetitionKeys, 0, sizeof repetitionKeys);
+    memset(gameBoard.undoStack, 0, sizeof gameBoard.undoStack);
+    memset(gameBoard.repetitionKeys, 0, sizeof gameBoard.repetitionKeys);
     srand(1);
     // The state start-up's loadBook leaves, without reading the file again.
     memcpy(bookMoves, freshBookMoves, sizeof bookMoves);
     memcpy(bookSide, freshBookSide, sizeof bookSide);
     bookCount[WHITE] = freshBookCount[WHITE];
     bookCount[BLACK] = freshBookCount[BLACK];
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     bookActive = freshBookActive;
     engineSide = BLACK;
     maxDepth = 32;
@@ -216,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (code == CMD_NOT_COMMAND) {
             int out = 7;
             GameResult result = GAME_ON;
-            const bool played = tryUserMove(line, sideToMove, out, result);
+            const bool played = tryUserMove(line, gameBoard.sideToMove, out, result);
             if (played ? out <= 0 : out > 0 || out < -1)
                 fuzzFail("%s: tryUserMove gave %d with out %d", where, (int)played, out);
             if (played && result != GAME_ON) code = CMD_GAME_ENDED;
@@ -227,15 +228,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             break;
         } else if (code == CMD_NEW) {
             newGame();
-            if (analyzeMode) engineSide = sideToMove;
+            if (analyzeMode) engineSide = gameBoard.sideToMove;
             checkBook(where, BOOK_GAMES);
             if (bookCount[WHITE] != freshBookCount[WHITE] || bookCount[BLACK] != freshBookCount[BLACK])
                 fuzzFail("%s: new loaded %d %d book games, start-up %d %d", where, bookCount[WHITE], bookCount[BLACK],
                          freshBookCount[WHITE], freshBookCount[BLACK]);
         } else if (code == CMD_REMOVE) {
-            if (!positionRefused && plyIndex() >= setupPly + 2) {
-                retractMove();
-                retractMove();
+            if (!positionRefused && plyIndex(gameBoard) >= gameBoard.setupPly + 2) {
+                retractMove(gameBoard);
+                retractMove(gameBoard);
             }
         } else if (code != CMD_HANDLED && code != CMD_NOT_COMMAND) {
             fuzzFail("%s: unexpected code %d", where, code);

@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
             fprintf(fuzzLog, "fixed position %d is not playable\n", p);
             abort();
         }
-        loadFen(POSITIONS[p]);
-        snapshots[p] = takeSnapshot();
+        loadFen(gameBoard, POSITIONS[p]);
+        snapshots[p] = takeSnapshot(gameBoard);
     }
     return 0;
 }
@@ -53,18 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     memcpy(exact, text, length + 1);
 
     for (int p = 0; p < POSITION_COUNT; p++) {
-        loadFen(POSITIONS[p]);
-        const int side = sideToMove;
+        loadFen(gameBoard, POSITIONS[p]);
+        const int side = gameBoard.sideToMove;
         const int result = parseCopy(text, side, 0);
-        if (!sameBoard(snapshots[p], takeSnapshot())) fuzzFail("position %d: parseMoveText changed the Board", p);
+        if (!sameBoard(snapshots[p], takeSnapshot(gameBoard)))
+            fuzzFail("position %d: parseMoveText changed the Board", p);
 
         memcpy(exact, text, length + 1);
         if (parseMoveText(exact, side, 0) != result) fuzzFail("position %d: result depends on the buffer", p);
 
-        genMoves(checkersOf(kingSquare[side], side), side, 0);
-        Move legal[MOVE_LIST_SIZE];
-        const int count = moveCount[0];
-        memcpy(legal, moveList[0], sizeof(Move) * count);
+        MoveRow row;
+        genLegalMoves(gameBoard, side, row);
+        const Move *legal = row.moves;
+        const int count = row.count;
         if (result != -1 && result != 0 && !inMoveList((Move)result, legal, count))
             fuzzFail("position %d: parseMoveText gave %d, which is no legal move", p, result);
 
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         }
         if (result != -1 && firstAccepted != result)
             fuzzFail("position %d: the list gave %d, the expected-move path first accepts %d", p, result, firstAccepted);
-        if (!sameBoard(snapshots[p], takeSnapshot())) fuzzFail("position %d: the Board changed", p);
+        if (!sameBoard(snapshots[p], takeSnapshot(gameBoard))) fuzzFail("position %d: the Board changed", p);
     }
     free(exact);
     return 0;

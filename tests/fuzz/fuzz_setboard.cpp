@@ -15,36 +15,41 @@
 #include "movegen/generator.h"
 
 // Checks every move of the list at this ply, and below it to the given depth.
+static MoveLists lists;
+static EvalState evalState;
+
 static void walkMoves(int side, int ply, int depth) {
-    const Bitboard checkers = checkersOf(kingSquare[side], side);
-    genMoves(checkers, side, ply);
-    const int count = moveCount[ply];
+    const Bitboard checkers = checkersOf(gameBoard, gameBoard.kingSquare[side], side);
+    genMoves(gameBoard, checkers, side, lists.moveList[ply], lists.moveCount[ply]);
+    const int count = lists.moveCount[ply];
     if (count < 0 || count > MOVE_LIST_SIZE) fuzzFail("move list of %d moves at ply %d", count, ply);
-    const Move *list = moveList[ply];
+    const Move *list = lists.moveList[ply];
 
     Move sorted[MOVE_LIST_SIZE];
     std::copy(list, list + count, sorted);
     std::sort(sorted, sorted + count);
     if (std::adjacent_find(sorted, sorted + count) != sorted + count) fuzzFail("a move is listed twice at ply %d", ply);
 
-    evaluate(side);
-    const BoardSnapshot before = takeSnapshot();
+    evaluate(gameBoard, evalState, side);
+    const BoardSnapshot before = takeSnapshot(gameBoard);
     const int opp = side ^ 1;
-    const int ep = stateFlags & EP_BITS;
+    const int ep = gameBoard.stateFlags & EP_BITS;
     char text[6];
     for (int i = 0; i < count; i++) {
         const Move m = list[i];
         const int from = moveFrom(m), to = moveTo(m), mover = moveMover(m), captured = moveCaptured(m);
         moveText(m, text);
         if (moveSide(m) != side) fuzzFail("%s: move of the wrong side", text);
-        if (!(kindMask[mover] & sideMask[side] & squareBit[from])) fuzzFail("%s: no such piece on the from-square", text);
-        if (sideMask[side] & squareBit[to]) fuzzFail("%s: lands on an own piece", text);
+        if (!(gameBoard.kindMask[mover] & gameBoard.sideMask[side] & squareBit[from]))
+            fuzzFail("%s: no such piece on the from-square", text);
+        if (gameBoard.sideMask[side] & squareBit[to]) fuzzFail("%s: lands on an own piece", text);
         if (captured == KING) fuzzFail("%s: captures a king", text);
         if (captured == EP_CAPTURE) {
             if (mover != PAWN || to != ep) fuzzFail("%s: en-passant capture off the en-passant square", text);
         } else if (captured) {
-            if (!(kindMask[captured] & sideMask[opp] & squareBit[to])) fuzzFail("%s: captured kind not on target", text);
-        } else if (sideMask[opp] & squareBit[to]) {
+            if (!(gameBoard.kindMask[captured] & gameBoard.sideMask[opp] & squareBit[to]))
+                fuzzFail("%s: captured kind not on target", text);
+        } else if (gameBoard.sideMask[opp] & squareBit[to]) {
             fuzzFail("%s: capture without a captured kind", text);
         }
         const int promo = movePromotion(m);
@@ -53,14 +58,16 @@ static void walkMoves(int side, int ply, int depth) {
         if (promo && (mover != PAWN || promo == PAWN || promo == KING || promo == EP_CAPTURE))
             fuzzFail("%s: bad promotion kind %d", text, promo);
 
-        makeMove(m, side);
+        makeMove(gameBoard, m, side);
         char where[64];
         snprintf(where, sizeof where, "after %s at ply %d", text, ply);
         checkBoard(opp, where);
-        if (isSquareAttacked(kingSquare[side], side)) fuzzFail("%s: leaves its own king attacked", where);
+        if (isSquareAttacked(gameBoard, gameBoard.kingSquare[side], side))
+            fuzzFail("%s: leaves its own king attacked", where);
         if (depth > 1) walkMoves(opp, ply + 1, depth - 1);
-        unmakeMove(m, side);
-        if (!sameBoard(before, takeSnapshot())) fuzzFail("%s at ply %d: unmake does not restore the Board", text, ply);
+        unmakeMove(gameBoard, m, side);
+        if (!sameBoard(before, takeSnapshot(gameBoard)))
+            fuzzFail("%s at ply %d: unmake does not restore the Board", text, ply);
     }
 }
 
@@ -71,9 +78,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    loadFen(START_FEN);
+    loadFen(gameBoard, START_FEN);
     positionRefused = 0;
-    const BoardSnapshot start = takeSnapshot();
+    const BoardSnapshot start = takeSnapshot(gameBoard);
 
     // One line as the engine reads it: at most LINE_MAX_CHARS characters, ending at a line end.
     char line[LINE_SIZE] = "setboard ";
@@ -85,15 +92,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     line[n] = 0;
 
     if (handleCommand(line) != CMD_HANDLED) fuzzFail("setboard not handled as a command");
-    checkBoard(sideToMove, "after setboard");
+    checkBoard(gameBoard.sideToMove, "after setboard");
     if (positionRefused) {
-        if (!sameBoard(start, takeSnapshot())) fuzzFail("a refused setboard changed the Board");
+        if (!sameBoard(start, takeSnapshot(gameBoard))) fuzzFail("a refused setboard changed the Board");
         return 0;
     }
     // A taken position can be played: the side that has just moved is not in check.
-    const int other = sideToMove ^ 1;
-    if (isSquareAttacked(kingSquare[other], other)) fuzzFail("setboard took a position whose side not to move is in check");
+    const int other = gameBoard.sideToMove ^ 1;
+    if (isSquareAttacked(gameBoard, gameBoard.kingSquare[other], other))
+        fuzzFail("setboard took a position whose side not to move is in check");
     if (bookActive) fuzzFail("setboard left the book on");
-    walkMoves(sideToMove, 0, 2);
+    walkMoves(gameBoard.sideToMove, 0, 2);
     return 0;
 }

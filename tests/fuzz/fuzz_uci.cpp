@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         char where[96];
         snprintf(where, sizeof where, "after line \"%.60s\"", again);
 
-        const BoardSnapshot before = takeSnapshot();
+        const BoardSnapshot before = takeSnapshot(gameBoard);
         const bool isGo = firstWordIs(again, "go"), isPosition = firstWordIs(again, "position");
         if (isGo && !searched) {
             // The same search for the same input.
@@ -103,24 +103,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             searched = true;
         }
         uciCommand(line);
-        checkBoard(sideToMove, where);
+        checkBoard(gameBoard.sideToMove, where);
         if (positionRefused) fuzzFail("%s: a refused position stands", where);
-        if (pondering || infiniteSearch || nodeLimit || rootMoveCount)
+        if (pondering || infiniteSearch || nodeLimit || searchMoveCount)
             fuzzFail("%s: search settings left behind (pondering %d, infinite %d)", where, pondering, infiniteSearch);
-        if (isGo && !sameBoard(before, takeSnapshot())) fuzzFail("%s: go changed the Board", where);
+        if (isGo && !sameBoard(before, takeSnapshot(gameBoard))) fuzzFail("%s: go changed the Board", where);
 
         if (isPosition) {
             if (positionOutcome == POSITION_KEPT) {
-                if (!sameBoard(before, takeSnapshot())) fuzzFail("%s: a refused position line changed the Board", where);
+                if (!sameBoard(before, takeSnapshot(gameBoard)))
+                    fuzzFail("%s: a refused position line changed the Board", where);
             } else {
                 const int outcome = positionOutcome;
-                const BoardSnapshot played = takeSnapshot();
+                const BoardSnapshot played = takeSnapshot(gameBoard);
                 const BookState playedBook = bookState();
                 command("ucinewgame");
                 memcpy(line, again, n + 1);
                 uciCommand(line);
                 if (positionOutcome != outcome) fuzzFail("%s: outcome %d, afresh %d", where, outcome, positionOutcome);
-                if (!sameBoard(played, takeSnapshot())) fuzzFail("%s: not the Board the line gives afresh", where);
+                if (!sameBoard(played, takeSnapshot(gameBoard)))
+                    fuzzFail("%s: not the Board the line gives afresh", where);
                 if (!bookAgrees(playedBook, bookState()))
                     fuzzFail("%s: book %d %d %d, afresh %d %d %d", where, playedBook.active, playedBook.count[0],
                              playedBook.count[1], bookActive, bookCount[WHITE], bookCount[BLACK]);
@@ -132,6 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     command("isready");
     command("stop");
     command("go depth 1");
-    checkBoard(sideToMove, "after the last go");
+    checkBoard(gameBoard.sideToMove, "after the last go");
     return 0;
 }

@@ -34,22 +34,23 @@ inline std::string moveName(Move m) {
 
 // The legal move of side with this coordinate text ("e1g1", "b2a1n"), or 0.
 inline Move legalMoveNamed(const std::string &text, int side) {
-    genMoves(checkersOf(kingSquare[side], side), side, 0);
-    for (int i = 0; i < moveCount[0]; i++)
-        if (moveName(moveList[0][i]) == text) return moveList[0][i];
+    MoveRow legal;
+    genLegalMoves(gameBoard, side, legal);
+    for (int i = 0; i < legal.count; i++)
+        if (moveName(legal.moves[i]) == text) return legal.moves[i];
     return 0;
 }
 
 // Plays the coordinate moves on the board from fen; false at the first illegal one.
 inline bool playMoves(const std::string &fen, const std::vector<std::string> &moves) {
-    loadFen(fen.c_str());
+    loadFen(gameBoard, fen.c_str());
     for (const std::string &m : moves) {
         char text[64];
         snprintf(text, sizeof text, "%s", m.c_str());
-        const int move = parseMoveText(text, sideToMove, 0);
+        const int move = parseMoveText(text, gameBoard.sideToMove, 0);
         if (move <= 0) return false;
-        makeMove((Move)move, sideToMove);
-        sideToMove ^= 1;
+        makeMove(gameBoard, (Move)move, gameBoard.sideToMove);
+        gameBoard.sideToMove ^= 1;
     }
     return true;
 }

@@ -1,4 +1,4 @@
-// A copy of every Board field, to check that code leaves the position as it found it.
+// A copy of every Board field but the stacks, to check that code leaves a position as it found it.
 #pragma once
 #include <cstring>
 #include "board/position.h"
@@ -16,20 +16,20 @@ struct BoardSnapshot {
     int setup;
 };
 
-inline BoardSnapshot takeSnapshot() {
+inline BoardSnapshot takeSnapshot(const Board &pos) {
     BoardSnapshot s;
     memset(&s, 0, sizeof s);
-    memcpy(s.kinds, kindMask, sizeof s.kinds);
-    memcpy(s.sides, sideMask, sizeof s.sides);
-    memcpy(s.squareKinds, squareKind, sizeof s.squareKinds);
-    s.kings[0] = kingSquare[0];
-    s.kings[1] = kingSquare[1];
-    s.key = positionKey;
-    s.flags = stateFlags;
-    s.ply = plyCounter;
-    s.materialSum = material;
-    s.toMove = sideToMove;
-    s.setup = setupPly;
+    memcpy(s.kinds, pos.kindMask, sizeof s.kinds);
+    memcpy(s.sides, pos.sideMask, sizeof s.sides);
+    memcpy(s.squareKinds, pos.squareKind, sizeof s.squareKinds);
+    s.kings[0] = pos.kingSquare[0];
+    s.kings[1] = pos.kingSquare[1];
+    s.key = pos.positionKey;
+    s.flags = pos.stateFlags;
+    s.ply = pos.plyCounter;
+    s.materialSum = pos.material;
+    s.toMove = pos.sideToMove;
+    s.setup = pos.setupPly;
     return s;
 }
 

@@ -64,13 +64,14 @@ inline int checkPerftFile(const char *name, uint64_t minNodes, uint64_t maxNodes
     for (const PerftEntry &e : readPerftFile(path)) {
         if (e.nodes < minNodes || e.nodes >= maxNodes) continue;
         EXPECT_TRUE(fenIsWellFormed(e.fen.c_str())) << name << ":" << e.line << " " << e.fen;
-        loadFen(e.fen.c_str());
-        const uint64_t key = positionKey;
-        const int flags = stateFlags;
-        EXPECT_EQ(perftNodes(sideToMove, e.depth, 0), e.nodes) << name << ":" << e.line << " " << e.fen << " depth "
-                                                               << e.depth;
-        EXPECT_EQ(positionKey, key) << e.fen;
-        EXPECT_EQ(stateFlags, flags) << e.fen;
+        loadFen(gameBoard, e.fen.c_str());
+        const uint64_t key = gameBoard.positionKey;
+        const int flags = gameBoard.stateFlags;
+        static MoveLists lists;
+        EXPECT_EQ(perftNodes(gameBoard, lists, gameBoard.sideToMove, e.depth, 0), e.nodes)
+            << name << ":" << e.line << " " << e.fen << " depth " << e.depth;
+        EXPECT_EQ(gameBoard.positionKey, key) << e.fen;
+        EXPECT_EQ(gameBoard.stateFlags, flags) << e.fen;
         checked++;
     }
     return checked;

@@ -98,6 +98,32 @@ class OurSide:
                   "kestrova lost on time")
 
 
+class TheirSide:
+    """What an opponent does wrong is noted and ends the game in kestrova's favour."""
+    ours = False
+
+    def end(self, note, termination):
+        self.table.game.note(note)
+        raise GameEnds(self.table.won, termination)
+
+    def hung(self):
+        name = self.player.name
+        self.end(f"{name} hung", f"{name} hung")
+
+    def ended(self):
+        name = self.player.name
+        self.end(f"{name} ended ({self.player.exitText()})", f"{name} crashed")
+
+    def illegal(self, text, pos):
+        name = self.player.name
+        self.end(f"{name} played illegal '{text}' (FEN {pos.fen})", f"illegal move by {name}")
+
+    def timeLoss(self, used, clock):
+        name = self.player.name
+        self.end(f"{name} lost on time ({used:.0f} ms with {clock:.0f} ms left)",
+                 f"{name} lost on time")
+
+
 def playGame(table, ours, opp):
     """Plays the game of table between ours (kestrova) and opp to its end.
 

@@ -6,13 +6,22 @@ thinks, then gets "ponderhit" (the expected reply, its clock running from there)
 import re
 import time
 
-from soaklib.game import RESULT_RE, GameEnds, OurSide
+from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
 
 UCI_INFO_RE = re.compile(r"^info\b.*\bdepth \d+.*\bscore (cp|mate) -?\d+.*\bnodes \d+.*\bpv \S")
 
 
 def positionCommand(moves):
     return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+
+
+def goCommand(o, clocks, extra=""):
+    """"go" with the clocks (ms, True for white), or with the fixed time per move."""
+    if o.st:
+        return f"go {extra}movetime {int(o.st * 1000)}"
+    inc = int(round(o.inc * 1000))
+    return (f"go {extra}wtime {max(0, int(clocks[True]))} btime {max(0, int(clocks[False]))}"
+            f" winc {inc} binc {inc}")
 
 
 class UciEngine(OurSide):
@@ -33,16 +42,8 @@ class UciEngine(OurSide):
                          "ucinewgame")
         return self.sync()
 
-    def goCommand(self, extra=""):
-        o, clocks = self.table.o, self.table.clocks
-        if o.st:
-            return f"go {extra}movetime {int(o.st * 1000)}"
-        inc = int(round(o.inc * 1000))
-        return (f"go {extra}wtime {max(0, int(clocks[True]))} btime {max(0, int(clocks[False]))}"
-                f" winc {inc} binc {inc}")
-
     def go(self, moves, extra=""):
-        self.lastSent = self.goCommand(extra)
+        self.lastSent = goCommand(self.table.o, self.table.clocks, extra)
         self.sentAt = self.player.send(positionCommand(moves), self.lastSent)
 
     def engineLine(self, stamp, text):
@@ -236,3 +237,51 @@ class UciEngine(OurSide):
                 game.anomaly("missed-result", f"'{' '.join(got[1])}' in the {game.termination} "
                              f"(FEN {pos.fen})")
         self.sync()
+
+
+class UciOpponent(TheirSide):
+    """An opponent over UCI (stockfish as a rated ruler): setup holds its "setoption" lines, sent
+    before each game; each of its moves is "position startpos moves ..." and "go" with both
+    clocks."""
+
+    def __init__(self, table, player, setup=()):
+        self.table, self.player, self.setup = table, player, list(setup)
+
+    def newGame(self):
+        self.player.send(*self.setup, "ucinewgame", "isready")
+        deadline = time.monotonic() + 10
+        while True:
+            got = self.player.get(deadline - time.monotonic())
+            if got is None or got[1] is None or got[1].strip() == "readyok":
+                return True
+
+    def move(self, pos, white):
+        t = self.table
+        self.player.skipOutput()
+        sentAt = self.player.send(positionCommand(t.game.moves), goCommand(t.o, t.clocks))
+        deadline = sentAt + t.clocks[white] / 1000.0 + t.o.hangSecs
+        while True:
+            got = self.player.get(deadline - time.monotonic())
+            if got is None:
+                self.hung()
+            stamp, text = got
+            if text is None:
+                self.ended()
+            words = text.split()
+            if words[:1] == ["bestmove"]:
+                return stamp, words[1] if len(words) > 1 else "", sentAt
+
+    def accepted(self, text):
+        pass
+
+    def played(self, text):
+        pass
+
+    def afterArbitrate(self, pos):
+        pass
+
+    def gameGoesOn(self):
+        pass
+
+    def sendResult(self):
+        pass

@@ -3,7 +3,7 @@ kestrova itself in its xboard games."""
 import re
 import time
 
-from soaklib.game import RESULT_RE, GameEnds, OurSide
+from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
 from soaklib.players import coordinateMove
 
 THINK_RE = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(.*)$")
@@ -76,14 +76,19 @@ class XboardSide:
         self.player.send(f"result {g.result} {{{g.termination}}}", "force")
 
 
-class XboardOpponent(XboardSide):
-    """The opponent: what it does wrong is noted and ends the game in kestrova's favour."""
+class XboardOpponent(TheirSide, XboardSide):
+    """The opponent over xboard; setup holds commands it gets after "new" and the clock in each
+    game (such as "sd 3")."""
+
+    def __init__(self, table, player, setup=()):
+        super().__init__(table, player)
+        self.setup = list(setup)
 
     def newGame(self):
         """The opponent's new game; a Kestrova opponent ponders in the games ours does."""
         t, opp = self.table, self.player
         ponder = "hard" if t.game.ponder and t.game.opponent == t.o.versusName else "easy"
-        opp.send("new", clockCommand(t.o), "post", ponder, "force")
+        opp.send("new", clockCommand(t.o), *self.setup, "post", ponder, "force")
         if opp.features.get("ping") == "1":
             opp.send("ping 1")
             deadline = time.monotonic() + 10
@@ -93,20 +98,8 @@ class XboardOpponent(XboardSide):
                     break
         return True
 
-    def end(self, note, termination):
-        self.table.game.note(note)
-        raise GameEnds(self.table.won, termination)
-
     def beforeTurn(self):
         self.player.skipOutput()  # what it printed about earlier moves
-
-    def hung(self):
-        name = self.player.name
-        self.end(f"{name} hung", f"{name} hung")
-
-    def ended(self):
-        name = self.player.name
-        self.end(f"{name} ended ({self.player.exitText()})", f"{name} crashed")
 
     def otherLine(self, text, pos):
         name = self.player.name
@@ -115,15 +108,6 @@ class XboardOpponent(XboardSide):
         m = RESULT_RE.search(text)
         if m and not text.startswith("tellics") and not pos.supports(m.group(1), m.group(2))[0]:
             self.end(f"{name} claimed '{text}' wrongly (FEN {pos.fen})", f"false claim by {name}")
-
-    def illegal(self, text, pos):
-        name = self.player.name
-        self.end(f"{name} played illegal '{text}' (FEN {pos.fen})", f"illegal move by {name}")
-
-    def timeLoss(self, used, clock):
-        name = self.player.name
-        self.end(f"{name} lost on time ({used:.0f} ms with {clock:.0f} ms left)",
-                 f"{name} lost on time")
 
 
 class XboardEngine(OurSide, XboardSide):
