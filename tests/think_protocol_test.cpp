@@ -364,15 +364,25 @@ TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
     const unsigned long small = lastNodes({"memory 1"});
     EXPECT_NE(small, plain);
     EXPECT_NE(lastNodes({"memory 1024"}), plain);
-    // Over half of the machine's memory: that half, said so.
+    // Over half of the machine's memory: that half, said so, with the size the tables take (the
+    // largest that fits). Nothing searches with them: their memory is taken only as a search
+    // touches it.
     restart();
-    sendLine(engine, "memory 1048576");
+    sendLine(engine, "memory 99999999999999999999");
     const std::string told = sync();
-    const std::string start = "telluser memory 1048576: over half of this machine's memory (";
+    const std::string start = "telluser memory ";
     const size_t at = told.find(start);
     ASSERT_NE(at, std::string::npos) << told;
-    const std::string most = told.substr(at + start.size(), told.find(' ', at + start.size()) - at - start.size());
-    EXPECT_EQ(lastNodes({"memory 1", "memory 1048576"}), lastNodes({"memory " + most}));
+    long long asked = 0, most = 0;
+    double taken = 0;
+    ASSERT_EQ(sscanf(told.c_str() + at, "telluser memory %lld: over half of this machine's memory (%lld MiB), the hash "
+                     "tables take %lf MiB",
+                     &asked, &most, &taken),
+              3)
+        << told;
+    EXPECT_GT(asked, most);
+    EXPECT_LE(taken, most);
+    EXPECT_GT(taken, most / 2);
 }
 
 TEST_F(ThinkProtocol, PositionWithoutMovesAnnouncesTheResultAndPlaysNothing) {

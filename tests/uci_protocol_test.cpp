@@ -364,25 +364,26 @@ TEST(UciProtocol, HashSizesTheTablesWithinWhatTheMachineHolds) {
     // A size out of range is clamped to it.
     EXPECT_EQ(searchWith({"setoption name Hash value 0"}, MIDDLEGAME, "go depth 8").back().nodes, nodes[0]);
 
-    // Over the maximum (half of the machine's memory, no more than 1048576): the maximum, said so, and
-    // readyok at once, though no table is written yet.
+    // Over the maximum (half of the machine's memory, no more than 1048576): the maximum, said so,
+    // with the size the tables take (the largest that fits, so more than half of it). Nothing
+    // searches with them: their memory is taken only as a search touches it.
     EngineProcess m = startUci(emptyWorkDir());
     const std::string maxHash = hashMaximumIn(m.out);
-    EXPECT_EQ(closeAndWait(m), 0);
     const long long most = std::stoll(maxHash);
     ASSERT_GE(most, 48);
     ASSERT_LE(most, 1048576);
     if (most < 1048576) {
-        std::string replies;
-        const std::vector<Iteration> over =
-            searchWith({"setoption name Hash value 16", "setoption name Hash value 99999999999999999999"}, MIDDLEGAME,
-                       "go depth 8", &replies);
-        EXPECT_NE(replies.find("info string Hash 1048576: over half of this machine's memory (" + maxHash +
-                               " MiB), the hash tables take "),
-                  std::string::npos)
-            << replies;
-        EXPECT_EQ(over, searchWith({"setoption name Hash value " + maxHash}, MIDDLEGAME, "go depth 8"));
+        sendLine(m, "setoption name Hash value 99999999999999999999");
+        const std::string replies = exchange(m, "isready", "readyok\n");
+        const std::string start =
+            "info string Hash 1048576: over half of this machine's memory (" + maxHash + " MiB), the hash tables take ";
+        const size_t at = replies.find(start);
+        ASSERT_NE(at, std::string::npos) << replies;
+        const double taken = std::stod(replies.substr(at + start.size()));
+        EXPECT_LE(taken, most) << replies;
+        EXPECT_GT(taken, most / 2) << replies;
     }
+    EXPECT_EQ(closeAndWait(m), 0);
 
     // hashfull: per mille of the value table in use, more of a small table.
     EngineProcess e = startUci(emptyWorkDir());
@@ -399,23 +400,61 @@ TEST(UciProtocol, HashSizesTheTablesWithinWhatTheMachineHolds) {
 
 // --- Positions ---------------------------------------------------------------------------------
 
-TEST(UciProtocol, RefusedFenKeepsThePreviousPosition) {
+// A line that gives no position leaves the engine without one: go answers "bestmove 0000" with an
+// info string, never a move of the position before (the GUI has another), until a position line
+// gives one.
+TEST(UciProtocol, RefusedPositionIsAnsweredForNone) {
     EngineProcess e = startUci(emptyWorkDir());
     const char *refused[] = {
         "position fen 8/8/8 w - - 0 1",
         "position fen 4k3/8/8/8/8/8/8/4KK2 w - - 0 1",     // two white kings
         "position fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1 x",   // a seventh field
         "position fen 4k3/8/8/8/8/8/4r3/4K3 b - - 0 1",    // the side not to move in check
+        "position fen 4k2P/8/8/8/8/8/8/4K3 w - - 0 1",     // a pawn on the last rank
         "position fen",
         "position",
         "position startpos e2e4",
     };
-    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
     for (const char *line : refused) {
         SCOPED_TRACE(line);
-        exchange(e, line + std::string(" moves d1d8"), "previous position stands");
-        // d1d8 was not played: it still mates.
+        sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+        EXPECT_EQ(exchange(e, line + std::string(" moves d1d8"), "no position until the next position line")
+                      .find("bestmove"),
+                  std::string::npos);
+        std::string out = exchange(e, "go depth 1", "bestmove");
+        EXPECT_NE(out.find("info string no position to search: the last position line was not taken\nbestmove 0000\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+        // An infinite search keeps its answer until stop, as always.
+        out = exchange(e, "go infinite", "info string no position");
+        EXPECT_EQ(exchange(e, "isready", "readyok\n").find("bestmove"), std::string::npos);
+        EXPECT_NE(exchange(e, "stop", "bestmove").find("bestmove 0000"), std::string::npos);
+        // A position line gives one again; d1d8 was not played, and still mates.
+        sendLine(e, std::string("position fen ") + MATE_IN_ONE);
         EXPECT_EQ(bestMoveIn(exchange(e, "go depth 1", "bestmove")), "d1d8");
+    }
+    // A line that extends the game before the refused one plays its new moves on it.
+    sendLine(e, "position startpos moves e2e4");
+    sendLine(e, "position fen 8/8/8 w - - 0 1");
+    sendLine(e, "position startpos moves e2e4 e7e5");
+    const std::string out = exchange(e, "go depth 3", "bestmove");
+    EXPECT_TRUE(legalIn(START, {"e2e4", "e7e5"}, bestMoveIn(out))) << out;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// Counters beyond the engine's ranges are clamped, not refused: the position a GUI sends is the
+// one searched.
+TEST(UciProtocol, LegalFenWithLargeCountersIsTaken) {
+    EngineProcess e = startUci(emptyWorkDir());
+    for (const char *fen : {"4k3/8/8/8/8/8/4P3/4K3 w - - 101 80", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 482",
+                            "4k3/8/8/8/8/8/4P3/4K3 w - - 99999999999999999999 99999999999999999999"}) {
+        SCOPED_TRACE(fen);
+        sendLine(e, "position fen 8/8/8/4k3/8/8/4K3/8 w - - 0 1");
+        sendLine(e, std::string("position fen ") + fen);
+        const std::string out = exchange(e, "go depth 3", "bestmove");
+        EXPECT_EQ(out.find("info string"), std::string::npos) << out;
+        EXPECT_TRUE(legalIn(fen, {}, bestMoveIn(out))) << out;
     }
     EXPECT_EQ(closeAndWait(e), 0);
 }

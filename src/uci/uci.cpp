@@ -300,11 +300,14 @@ static bool extendsGame(char **words, int first, int count, const char *base) {
     return true;
 }
 
-// "position startpos|fen FIELDS [moves M1 M2 ...]". A refused FEN leaves the previous position;
-// an illegal move ends the list there, keeping the moves before it.
+// "position startpos|fen FIELDS [moves M1 M2 ...]". A line that gives no position (a refused FEN,
+// no base, a word where moves belong) leaves the board as it was, and go answers for none
+// (positionRefused) until a position line gives one; an illegal move ends the list there, keeping
+// the moves before it.
 static void setPosition(char **words, int count) {
     static char base[UCI_LINE_SIZE];
-    positionOutcome = POSITION_KEPT;
+    positionOutcome = POSITION_REFUSED;
+    positionRefused = 1;
     int i = 0;
     if (count > 0 && strcmp(words[0], "startpos") == 0) {
         strcpy(base, "startpos");
@@ -321,15 +324,16 @@ static void setPosition(char **words, int count) {
             base[length] = 0;
         }
         if (i == 1) {
-            infoString("position fen without a FEN: the previous position stands");
+            infoString("position fen without a FEN: no position until the next position line");
             return;
         }
     } else {
-        infoString("position needs startpos or fen: the previous position stands");
+        infoString("position needs startpos or fen: no position until the next position line");
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
-        infoString("position: \"%.40s\" where moves or the end of the line belongs: the previous position stands",
+        infoString("position: \"%.40s\" where moves or the end of the line belongs: no position until the next "
+                   "position line",
                    words[i]);
         return;
     }
@@ -344,10 +348,8 @@ static void setPosition(char **words, int count) {
             loadBook();
             quietGame = false;
         } else if (!setUpPosition(base + 4)) {
-            // The board still holds the previous position, which stands.
-            positionRefused = 0;
-            infoString("illegal position, FEN refused: %.100s (the previous position stands, its moves are not played)",
-                       base + 4);
+            // The board still holds the game before, which a later line may extend.
+            infoString("illegal position, FEN refused: %.100s (no position until the next position line)", base + 4);
             return;
         }
         strcpy(gameBase, base);
@@ -358,6 +360,7 @@ static void setPosition(char **words, int count) {
     }
 
     positionOutcome = POSITION_SET;
+    positionRefused = 0;
     for (int k = next; k < count; k++) {
         char text[16];
         const size_t n = strlen(words[k]);
@@ -434,7 +437,8 @@ static void startGo(char **words, int count) {
                     m = parseMoveText(text, side, 0);
                 }
                 if (m <= 0) {
-                    infoString("searchmoves: %.20s is not a legal move here, left out", words[k + 1]);
+                    if (!positionRefused)
+                        infoString("searchmoves: %.20s is not a legal move here, left out", words[k + 1]);
                     continue;
                 }
                 bool known = false;
@@ -491,7 +495,7 @@ static void startGo(char **words, int count) {
             break;
         }
     }
-    if (searchMovesGiven && searchMoveCount == 0)
+    if (searchMovesGiven && searchMoveCount == 0 && !positionRefused)
         infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
@@ -507,7 +511,11 @@ static void startGo(char **words, int count) {
 
     MoveRow legal;
     genLegalMoves(gameBoard, side, legal);
-    if (legal.count == 0) {
+    if (positionRefused) {
+        // The board is not the GUI's position: answer for none rather than for it.
+        infoString("no position to search: the last position line was not taken");
+        strcpy(bestLine, "bestmove 0000");
+    } else if (legal.count == 0) {
         strcpy(bestLine, "bestmove (none)");
     } else {
         // Analysis and a restricted search take no book move.
