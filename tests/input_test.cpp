@@ -1,10 +1,12 @@
-// The line reader over its queue, fed as the reader thread feeds it: how each protocol's form
-// cuts the stream, the end of input, and when a line counts as waiting for the search's poll.
+// The line reader over its queue, fed as the reader thread feeds it: whole lines up to one limit
+// for both protocols, longer lines dropped whole, the end of input, when a line counts as waiting
+// for the search's poll; and the escaped form in which replies repeat input.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "engine/input.h"
+#include "game/text.h"
 
 // Feeds one stream and its end; the queue must be empty beforehand.
 static void feed(const std::string &bytes) {
@@ -12,74 +14,139 @@ static void feed(const std::string &bytes) {
     endInput();
 }
 
-TEST(Input, XboardLinesKeepTheirEndAndSplitAt254Characters) {
-    const std::string longLine = std::string(300, 'x') + "\n";
-    feed("new\n" + longLine + "\r\ne2e4");
-    std::vector<std::string> got;
-    char buf[LINE_SIZE];
-    int n;
-    while ((n = readInputLine(buf)) >= 0) {
-        EXPECT_EQ(n, (int)strlen(buf));
-        got.push_back(buf);
-    }
-    const std::vector<std::string> want = {"new\n", std::string(254, 'x'), std::string(46, 'x') + "\n", "\r\n", "e2e4"};
-    EXPECT_EQ(got, want);
-    // The end stays: every later read is the end too, and readLineOrQuit makes it "quit".
-    EXPECT_EQ(readInputLine(buf), -1);
-    readLineOrQuit(buf);
-    EXPECT_STREQ(buf, "quit\n");
-}
+static char buf[LINE_SIZE];
 
-TEST(Input, WholeLinesDropTheirEndAndLongLinesGoWhole) {
-    const int size = 64;
+TEST(Input, WholeLinesUpToTheLimitAndLongerOnesDroppedWithTheirLengthAndStart) {
     struct Case {
         std::string line;
         int result;
     } cases[] = {
         {"position startpos", 17},
         {"", 0},
-        {std::string(size - 1, 'a'), size - 1},
-        {std::string(size, 'b'), -2},
-        {std::string(5000, 'c'), -2},
         {"isready\r", 8},
+        {std::string(LINE_MAX_CHARS - 1, 'a'), LINE_MAX_CHARS - 1},
+        {std::string(LINE_MAX_CHARS, 'b'), LINE_MAX_CHARS},
+        {"quit" + std::string(LINE_MAX_CHARS - 3, 'c'), LINE_TOO_LONG},
+        {std::string(200000, 'd'), LINE_TOO_LONG},
     };
     std::string stream;
     for (const Case &c : cases) stream += c.line + "\n";
     feed(stream + "go");
-    char buf[size];
     for (const Case &c : cases) {
-        EXPECT_EQ(readWholeLine(buf, size), c.result) << c.line.substr(0, 20);
-        EXPECT_EQ(buf, c.result >= 0 ? c.line : "") << c.line.substr(0, 20);
+        size_t length = 0;
+        const int n = readWholeLine(buf, true, &length);
+        ASSERT_EQ(n, c.result) << c.line.substr(0, 20);
+        if (n >= 0) {
+            EXPECT_EQ(buf, c.line);
+        } else {
+            EXPECT_EQ(length, c.line.size());
+            EXPECT_EQ(buf, c.line.substr(0, DROPPED_START_CHARS));
+        }
     }
-    // The last line has no line end: it is a line at the end of input, then the end.
-    EXPECT_EQ(readWholeLine(buf, size), 2);
+    // The last line has no line end: it is a line at the end of input, then the end stays.
+    EXPECT_EQ(readWholeLine(buf, true), 2);
     EXPECT_STREQ(buf, "go");
-    EXPECT_EQ(readWholeLine(buf, size), -1);
+    EXPECT_EQ(readWholeLine(buf, true), LINE_END_OF_INPUT);
+    EXPECT_EQ(readWholeLine(buf, false), LINE_END_OF_INPUT);
 }
 
-// A line longer than the queue holds is taken to its end and dropped as one line.
+// A line longer than the queue holds is taken to its end and dropped as one line, also when the
+// input ends inside it; the error line the engine gives for it names its length and its start.
 TEST(Input, LineLongerThanTheQueueIsOneDroppedLine) {
-    feed(std::string(1 << 20, 'z') + "\nquit\n");
-    char buf[32];
-    EXPECT_EQ(readWholeLine(buf, sizeof buf), -2);
-    EXPECT_EQ(readWholeLine(buf, sizeof buf), 4);
+    feed("\x1b" + std::string((1 << 20) - 1, 'z') + "\nquit\n" + std::string(300000, 'y'));
+    size_t length = 0;
+    EXPECT_EQ(readWholeLine(buf, true, &length), LINE_TOO_LONG);
+    EXPECT_EQ(length, (size_t)1 << 20);
+    EXPECT_EQ(readWholeLine(buf, true), 4);
     EXPECT_STREQ(buf, "quit");
-    EXPECT_EQ(readWholeLine(buf, sizeof buf), -1);
+    EXPECT_EQ(readWholeLine(buf, true, &length), LINE_TOO_LONG);
+    EXPECT_EQ(length, 300000u);
+    EXPECT_EQ(readWholeLine(buf, true), LINE_END_OF_INPUT);
+
+    static std::vector<std::string> said;
+    sayError = [](const char *text) { said.push_back(text); };
+    feed("\x1b" + std::string(100000, 'z') + "\nping 1\n" + std::string(70000, 'x'));
+    ASSERT_EQ(readLine(buf, true), 6);
+    EXPECT_STREQ(buf, "ping 1");
+    EXPECT_EQ(readLine(buf, true), LINE_END_OF_INPUT);
+    sayError = sayAsTellusererror;
+    const std::vector<std::string> want = {
+        "line of 100001 characters ignored (the longest taken has 65535): \\x1b" + std::string(63, 'z') + "...",
+        "line of 70000 characters ignored (the longest taken has 65535): " + std::string(64, 'x') + "..."};
+    EXPECT_EQ(said, want);
 }
 
-TEST(Input, OnlyAWholeLineOrTheEndIsWaitingInput) {
-    char buf[LINE_SIZE];
+TEST(Input, OnlyAWholeLineOrTheEndIsWaitingInputAndThePollNeverWaits) {
     // The queue starts a fresh stream: take the end a former test left.
     feed("");
-    EXPECT_EQ(readInputLine(buf), -1);
+    EXPECT_EQ(readWholeLine(buf, true), LINE_END_OF_INPUT);
     addInput("sto", 3);
     EXPECT_FALSE(inputPending());
+    EXPECT_EQ(readWholeLine(buf, false), LINE_NOT_YET);
     addInput("p\nquit", 6);
     EXPECT_TRUE(inputPending());
-    EXPECT_EQ(readInputLine(buf), 5);
+    EXPECT_EQ(readWholeLine(buf, false), 4);
+    EXPECT_STREQ(buf, "stop");
     EXPECT_FALSE(inputPending());
+    // A full queue without a line end waits as a line would; taking it drops that start of an
+    // over-long line, and the poll goes on at once.
+    const std::string start(1 << 18, 'w');
+    addInput(start.data(), start.size());
+    EXPECT_TRUE(inputPending());
+    EXPECT_EQ(readWholeLine(buf, false), LINE_NOT_YET);
+    EXPECT_FALSE(inputPending());
+    addInput("w\nok\n", 5);
+    size_t length = 0;
+    EXPECT_EQ(readWholeLine(buf, false, &length), LINE_TOO_LONG);
+    EXPECT_EQ(length, 4 + start.size() + 1);
+    EXPECT_EQ(readWholeLine(buf, false), 2);
     endInput();
     EXPECT_TRUE(inputPending());
-    EXPECT_EQ(readInputLine(buf), 4);
+    EXPECT_EQ(readWholeLine(buf, false), LINE_END_OF_INPUT);
     EXPECT_TRUE(inputPending());
+}
+
+TEST(Input, XboardLinesKeepALineEndAndTheEndOfInputReadsAsQuit) {
+    feed("new\r\ne2e4");
+    ASSERT_TRUE(readLineOrQuit(buf));
+    EXPECT_STREQ(buf, "new\r\n");
+    ASSERT_TRUE(readLineOrQuit(buf));
+    EXPECT_STREQ(buf, "e2e4\n");
+    ASSERT_TRUE(readLineOrQuit(buf));
+    EXPECT_STREQ(buf, "quit\n");
+    addInput("pi", 2);
+    EXPECT_FALSE(readLineOrQuit(buf, false));
+    feed("ng 2\n");
+    ASSERT_TRUE(readLineOrQuit(buf, false));
+    EXPECT_STREQ(buf, "ping 2\n");
+    ASSERT_TRUE(readLineOrQuit(buf));
+}
+
+TEST(Echo, ControlAndNonAsciiBytesAreEscapedUpToTheLineEnd) {
+    struct Case {
+        std::string text;
+        int maxChars;
+        std::string shown;
+    } cases[] = {
+        {"e2e4\n", ECHO_MAX_CHARS, "e2e4"},
+        {"ping 7\r\n", ECHO_MAX_CHARS, "ping 7"},
+        {"isready\r", ECHO_MAX_CHARS, "isready"},
+        {"\x1b]0;pwned\x07\x1b[2J\n", ECHO_MAX_CHARS, "\\x1b]0;pwned\\x07\\x1b[2J"},
+        {"a\rb\tc\x7f\n", ECHO_MAX_CHARS, "a\\x0db\\x09c\\x7f"},
+        {"\xc3\xa9t\xe9\xff", ECHO_MAX_CHARS, "\\xc3\\xa9t\\xe9\\xff"},
+        {"back\\slash and \"quotes\" stay", ECHO_MAX_CHARS, "back\\slash and \"quotes\" stay"},
+        {"first\nsecond", ECHO_MAX_CHARS, "first"},
+        {"abcdef", 3, "abc..."},
+        {"abc\n", 3, "abc"},
+        {std::string(1000, '\x01'), 100000, [] {
+             std::string s;
+             for (int i = 0; i < ECHO_MAX_CHARS; i++) s += "\\x01";
+             return s + "...";
+         }()},
+    };
+    for (const Case &c : cases) {
+        char out[ECHO_SIZE];
+        EXPECT_EQ(escapeText(c.text.c_str(), out, c.maxChars), c.shown) << c.text.substr(0, 20);
+        EXPECT_LT(strlen(out), (size_t)ECHO_SIZE);
+    }
 }

@@ -137,7 +137,7 @@ int finish(EngineProcess &e) {
 class PonderProtocol : public ::testing::Test {
 protected:
     EngineProcess e;
-    void SetUp() override { e = startEngine(emptyWorkDir()); }
+    void SetUp() override { e = startXboard(); }
     void TearDown() override {
         if (e.pid > 0) {
             EXPECT_EQ(finish(e), 0);
@@ -145,7 +145,13 @@ protected:
     }
     void restartEngine() {
         EXPECT_EQ(finish(e), 0);
-        e = startEngine(emptyWorkDir());
+        e = startXboard();
+    }
+    // The engine with the test's search threads.
+    static EngineProcess startXboard() {
+        EngineProcess started = startEngine(emptyWorkDir());
+        if (testThreads() > 1) sendLine(started, "cores " + std::to_string(testThreads()));
+        return started;
     }
 
     // Engine plays black with pondering on; white opens e2e4. Returns the engine's move and the
@@ -417,7 +423,6 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
         {"h7h4", {"f1b5"}},     // an illegal move: refused, analysis goes on in the same position
         {"undo", {}},           // back to white to move
         {"Bc4", {"f1c4"}},      // algebraic notation
-        {".", {"f1c4"}},        // the reply, then analysis goes on
     };
     std::vector<std::string> before;
     for (const Step &s : steps) {
@@ -435,7 +440,15 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
         before = s.after;
     }
     EXPECT_NE(e.err.find("Illegal move: h7h4"), std::string::npos) << e.err;
-    EXPECT_NE(e.out.find("stat01: "), std::string::npos);
+    // "." is answered while the search goes on: no restart at depth 1.
+    sendLine(e, ".");
+    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
+    const size_t stat = e.consumed;
+    const int reached = thinkingIn(e.out.substr(0, stat)).back().depth;
+    char next[16];
+    snprintf(next, sizeof next, "\n%2d ", reached + 1);
+    ASSERT_TRUE(waitFor(e, next, MOVE_TIMEOUT));
+    for (const ThinkingLine &t : thinkingIn(e.out.substr(stat))) EXPECT_GT(t.depth, reached);
 
     // exit: analysis ends and the engine records moves for both sides without answering.
     sendLine(e, "exit");
@@ -490,25 +503,73 @@ TEST_F(AnalysisProtocol, MateFoundWaitsForInputWithoutMoving) {
     e.pid = -1;
 }
 
-TEST_F(OwnTimeProtocol, InputWhileThinkingMakesTheEngineMoveAtOnce) {
+// During the engine's own think the lines that change nothing it works on are answered at once
+// and it goes on thinking; any other line ends the think, and the engine moves.
+TEST_F(OwnTimeProtocol, HarmlessLinesAreAnsweredWhileItThinksOthersMakeItMove) {
     // A clock of 6000 s: the budget of the first move would be over a minute.
     sendLine(e, "level 0 60 0");
     sendLine(e, "time 600000");
     sendLine(e, "go");
     ASSERT_TRUE(waitFor(e, "\n 6 ", MOVE_TIMEOUT));
-    ASSERT_TRUE(waitFor(e, "\n", 5000));
-    sendLine(e, ".");
+    struct Line {
+        const char *text;
+        const char *reply;  // what comes back at once, if anything
+    } harmless[] = {
+        {"ping 5", "pong 5\n"},   {"draw", nullptr},        {"otim 59000", nullptr}, {"time 599000", nullptr},
+        {"hint", nullptr},         {"nopost", nullptr},      {"post", nullptr},       {"computer", nullptr},
+        {"name Fairy-Max", nullptr}, {"rating 2100 1900", nullptr}, {"accepted ping", nullptr},
+        {"rejected sigint", nullptr}, {".", "stat01: "},
+    };
+    for (const Line &l : harmless) {
+        SCOPED_TRACE(l.text);
+        sendLine(e, l.text);
+        // The reply, or the answer to a ping after the line when the line has none.
+        ASSERT_TRUE(l.reply ? waitFor(e, l.reply, 5000) : (sendLine(e, "ping 6"), waitFor(e, "pong 6\n", 5000)));
+    }
+    EXPECT_EQ(e.out.find("move "), std::string::npos) << "a harmless line ended the think";
+    const size_t before = e.out.size();
+    sendLine(e, "?");
     size_t at = 0;
     const std::string mine = waitMove(e, &at, 20000);
     ASSERT_FALSE(mine.empty()) << "the engine kept thinking";
+    EXPECT_GE(at, before);
     EXPECT_TRUE(playMoves(START, {mine}));
     // The line is carried out after the move.
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
-    EXPECT_GT(e.consumed, at);
-    EXPECT_EQ(e.out.find("stat01: "), e.consumed - 8);
+    ASSERT_TRUE(waitFor(e, "UNKNOWN COMMAND: ?\n", 10000));
+    EXPECT_EQ(e.err.find("Illegal move"), std::string::npos) << e.err;
     sendLine(e, "quit");
     EXPECT_EQ(waitExit(e, 10000), 0);
     e.pid = -1;
+}
+
+// With nopost nothing else is printed, and a ping's reply still comes at once: during analysis,
+// during pondering, and after a line that ended pondering.
+TEST_F(PonderProtocol, PingIsAnsweredAtOnceWithNopost) {
+    sendLine(e, "nopost");
+    sendLine(e, "force");
+    sendLine(e, "analyze");
+    drain(e, 300);
+    sendLine(e, "ping 1");
+    EXPECT_TRUE(waitFor(e, "pong 1\n", 3000));
+    sendLine(e, "e2e4");
+    sendLine(e, "ping 2");
+    EXPECT_TRUE(waitFor(e, "pong 2\n", 3000));
+    sendLine(e, "exit");
+
+    for (const char *ending : {"", "new", "remove"}) {
+        SCOPED_TRACE(ending);
+        restartEngine();
+        // Pondering on the reply the engine's move expects, without thinking lines.
+        sendLine(e, "hard");
+        sendLine(e, "nopost");
+        sendLine(e, "st 1");
+        sendLine(e, "e2e4");
+        ASSERT_FALSE(waitMove(e).empty());
+        drain(e, 500);
+        if (*ending) sendLine(e, ending);
+        sendLine(e, "ping 3");
+        EXPECT_TRUE(waitFor(e, "pong 3\n", 3000));
+    }
 }
 
 namespace {

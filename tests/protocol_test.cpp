@@ -21,7 +21,7 @@ namespace {
 const char SYNC_LINE[] = "sync";
 const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
 const std::string FEATURES = "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 ping=1 sigint=0 "
-                             "sigterm=0 memory=1 option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
+                             "sigterm=0 memory=1 smp=1 option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
                              "option=\"UCI_Elo -spin 2050 800 2050\" option=\"Strength Seed -spin 0 0 2147483647\" done=1\n";
 
 const char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -215,18 +215,6 @@ TEST(Protocol, QuitAndEndOfInputExitWithZero) {
     sendLine(thinking, "e4");
     EXPECT_EQ(closeAndWait(thinking, 30000), 0);
     EXPECT_NE(thinking.out.find("\nmove "), std::string::npos) << thinking.out;
-}
-
-TEST(Protocol, OverlongLineIsSplitAt254Characters) {
-    EngineProcess e = startQuiet();
-    const Reply r = replyTo(e, std::string(300, 'x').c_str());
-    EXPECT_EQ(r.out,
-              "UNKNOWN COMMAND: " + std::string(254, 'x') + "\nUNKNOWN COMMAND: " + std::string(46, 'x') + "\n\n");
-
-    // The rest of a split line is read as a line of its own, here a command.
-    const Reply rest = replyTo(e, (std::string(254, 'y') + "xboard").c_str());
-    EXPECT_EQ(rest.out, "UNKNOWN COMMAND: " + std::string(254, 'y') + "\n" + FEATURES);
-    quitEngine(e);
 }
 
 TEST(Protocol, BinaryInputDoesNotHurtTheEngine) {

@@ -325,8 +325,8 @@ TEST_F(ThinkProtocol, MultiPvOptionGivesLinesOfTheirOwn) {
     }
 }
 
-// ping N gets pong N once everything before it is done: at once when idle, after the move when
-// it arrives during the engine's think.
+// ping N gets pong N once everything before it is done: at once when idle, and at once during
+// the engine's think, which goes on; a line that needs the think ended comes after the move.
 TEST_F(ThinkProtocol, PingIsAnsweredAfterWhatCameBefore) {
     sendLine(engine, "ping 17");
     EXPECT_TRUE(waitFor(engine, "pong 17\n"));
@@ -337,10 +337,14 @@ TEST_F(ThinkProtocol, PingIsAnsweredAfterWhatCameBefore) {
     sendLine(engine, "go");
     sendLine(engine, "ping 18");
     EXPECT_TRUE(waitFor(engine, "pong 18\n", 60000));
+    sendLine(engine, "force");
+    sendLine(engine, "ping 19");
+    EXPECT_TRUE(waitFor(engine, "pong 19\n", 60000));
     const std::string out = engine.out.substr(start);
     const size_t move = out.find("move ");
     ASSERT_NE(move, std::string::npos) << out;
-    EXPECT_LT(move, out.find("pong 18"));
+    EXPECT_GT(move, out.find("pong 18"));
+    EXPECT_LT(move, out.find("pong 19"));
     sync();
 }
 
@@ -561,12 +565,9 @@ TEST(ThinkDriver, LinesPrintCountsPast32Bits) {
         ASSERT_TRUE(resizeHashTables(16));
     }
     loadFen(gameBoard, START_FEN);
-    SearchThread &t = mainThread;
-    t.iterDepth = 12;
-    t.selDepth = 20;
-    t.nodeCount = 5000000000ull;
-    t.qNodeCount = (1ull << 32) + 7;
-    t.eval.evalCount = 3000000000ull;
+    mainThread.iterDepth = 12;
+    mainThread.selDepth = 20;
+    reportedCounts = {5000000000ull, (1ull << 32) + 7, 3000000000ull};
     pvLines[0].score = 35;
     pvLines[0].length = 1;
     pvLines[0].moves[0] = legalMoveNamed("e2e4", WHITE);

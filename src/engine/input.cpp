@@ -1,9 +1,11 @@
 #include "engine/input.h"
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include "engine/clock.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 #include "search/search.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -12,14 +14,53 @@ char pendingLine[LINE_SIZE];
 uint64_t pendingLineAt;
 int outputLineOpen;
 void (*inputHook)();
+int outputFailed;
+
+void sayAsTellusererror(const char *text) {
+    closeOpenLine();
+    printf("tellusererror %s\n", text);
+}
+void (*sayError)(const char *text) = sayAsTellusererror;
 
 void closeOpenLine() {
     if (outputLineOpen) putchar('\n');
     outputLineOpen = 0;
 }
 
-void readLineOrQuit(char *buf) {
-    if (readInputLine(buf) < 0) strcpy(buf, "quit\n");
+bool flushOutput() {
+    if (outputFailed) return false;
+    if (fflush(stdout) == 0 && !ferror(stdout)) return true;
+    const int error = errno;
+    outputFailed = 1;
+    stopInput();
+    stopSearch = 1;
+    if (!terminationAsked()) fprintf(stderr, "kestrova: standard output: %s; ending\n", strerror(error));
+    return false;
+}
+
+int readLine(char *buf, bool wait) {
+    for (;;) {
+        size_t length = 0;
+        const int n = readWholeLine(buf, wait, &length);
+        if (n != LINE_TOO_LONG) return n;
+        char start[ECHO_SIZE], text[ECHO_SIZE + 100];
+        snprintf(text, sizeof text, "line of %llu characters ignored (the longest taken has %d): %s...",
+                 (unsigned long long)length, LINE_MAX_CHARS, escapeText(buf, start, DROPPED_START_CHARS));
+        sayError(text);
+        flushOutput();
+    }
+}
+
+bool readLineOrQuit(char *buf, bool wait) {
+    const int n = readLine(buf, wait);
+    if (n == LINE_NOT_YET) return false;
+    if (n < 0) {
+        strcpy(buf, "quit\n");
+    } else {
+        buf[n] = '\n';
+        buf[n + 1] = 0;
+    }
+    return true;
 }
 
 void pollInput() {

@@ -1,7 +1,8 @@
 // The engine's standard input and output: the line reader both protocols use, the check for a
-// waiting line, the line that waits for the main loop, and whether the last output left a line
-// open. The check during a search is pollInput, installed as the search's poll hook by the front
-// end; what waiting input means during a search is the front end's inputHook.
+// waiting line, the line that waits for the main loop, whether the last output left a line open,
+// and the flush that every reply goes out with. The check during a search is pollInput,
+// installed as the search's poll hook by the front end; what waiting input means during a
+// search is the front end's inputHook.
 #pragma once
 #include <cstdint>
 #include "board/level.h"
@@ -17,11 +18,27 @@ extern uint64_t pendingLineAt;
 extern int outputLineOpen;
 // Called by pollInput when input waits during a search (unset: the search stops).
 extern void (*inputHook)();
+// The front end's error line (xboard: tellusererror, UCI: info string) for a line too long to
+// take and start-up's note; the text has no line end. The xboard form until UCI installs its own:
+// a first line too long to take cannot be "uci".
+extern void (*sayError)(const char *text);
+void sayAsTellusererror(const char *text);
+// Set once a write to standard output has failed: nobody reads the engine any more.
+extern int outputFailed;
 
 // Ends an open output line before a protocol line is printed.
 void closeOpenLine();
-// Reads a line into buf; end of input reads as "quit".
-void readLineOrQuit(char *buf);
+// Sends what has been printed. On a write error the input ends at once (every read is then its
+// end), so that either protocol ends as at the end of input, and any search stops; returns
+// false then.
+bool flushOutput();
+// Takes the next line into buf (LINE_SIZE bytes) without its line end. A line too long to take is
+// dropped whole with one error line, and the next is taken. Returns the length, LINE_END_OF_INPUT,
+// or (when wait is false and no whole line waits) LINE_NOT_YET.
+int readLine(char *buf, bool wait);
+// Reads a line into buf with its line end, as the xboard commands take it; the end of input reads
+// as "quit". Returns false only when wait is false and no whole line waits.
+bool readLineOrQuit(char *buf, bool wait = true);
 // The search's check every 65536 nodes: the time limits, then waiting input.
 void pollInput();
 

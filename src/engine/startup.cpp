@@ -1,6 +1,8 @@
 #include "engine/startup.h"
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #ifdef _WIN32
 #include <windows.h>
@@ -15,12 +17,14 @@
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
 const char ENGINE_NAME[] = "Kestrova 5.3.1 QX";
+char startupNote[STARTUP_NOTE_SIZE];
 
 // Applies "-sd DEPTH [FEN]".
 static void applyOptions(int argc, char **argv) {
@@ -29,8 +33,9 @@ static void applyOptions(int argc, char **argv) {
     if (argc > 2) sscanf(argv[2], "%d", &maxDepth);
     if (argc > 3) {
         if (!setUpPosition(argv[3])) {
+            char fen[ECHO_SIZE];
             closeOpenLine();
-            printf("tellusererror Illegal position: %.200s\n", argv[3]);
+            printf("tellusererror Illegal position: %s\n", escapeText(argv[3], fen));
         }
         engineSide = -1;
     }
@@ -57,6 +62,24 @@ static void findProgramFolder(const char *argv0) {
     memcpy(programFolder, path, strlen(path) + 1);
 }
 
+// The hash tables at their default size, or at the largest smaller size that can be had, which
+// the note tells; without even the smallest the engine cannot play.
+static void allocateHashTables() {
+    uint64_t mib = DEFAULT_HASH_MIB;
+    while (!resizeHashTables(mib)) {
+        if (mib == 1) {
+            fprintf(stderr, "kestrova: not even 1 MiB can be had for the hash tables; ending\n");
+            exit(1);
+        }
+        mib /= 2;
+    }
+    if (mib == DEFAULT_HASH_MIB) return;
+    snprintf(startupNote, sizeof startupNote,
+             "only %g MiB of memory could be had for the hash tables (%d MiB by default)",
+             hashTableBytes() / 1048576.0, DEFAULT_HASH_MIB);
+    fprintf(stderr, "kestrova: %s\n", startupNote);
+}
+
 void startEngine(int argc, char **argv) {
     // Whole lines leave in one write: the output is buffered, and flushed after each line the
     // search prints and before each read of input (line buffering is full buffering on Windows).
@@ -68,9 +91,14 @@ void startEngine(int argc, char **argv) {
     signal(SIGPIPE, SIG_IGN);
 #endif
 
+    // The reader first: it needs little memory, and the tables take what is left.
+    if (!startInputReader()) {
+        fprintf(stderr, "kestrova: the thread that reads the input cannot be started (%s)\n", strerror(errno));
+        exit(1);
+    }
     findProgramFolder(argc > 0 ? argv[0] : nullptr);
     initBoardTables();
-    clearHashTables();
+    allocateHashTables();
     newGame();
     printf("\n%s by the Kestrova developers, a chess engine for xboard\n", ENGINE_NAME);
     printf("Copyright (C) 2026 the Kestrova developers. All rights reserved.\n\n");
@@ -80,8 +108,7 @@ void startEngine(int argc, char **argv) {
     buildEvalTables();
     pollHook = pollInput;
     pendingLine[0] = 0;
-    startInputReader();
-    fflush(stdout);
+    flushOutput();
 }
 
 bool firstLineIsUci() {

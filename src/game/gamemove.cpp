@@ -4,6 +4,7 @@
 #include "board/makemove.h"
 #include "game/book.h"
 #include "game/notation.h"
+#include "game/text.h"
 #include "movegen/generator.h"
 #include "search/search.h"
 
@@ -41,14 +42,13 @@ bool tryUserMove(char *text, int side, int &parsed, GameResult &result) {
     // While a refused position stands, every move text is an illegal move.
     if (positionRefused && m != -1) m = 0;
     parsed = m;
-    if (m == -1) {
-        char line[300];
-        snprintf(line, sizeof line, "UNKNOWN COMMAND: %s\n", text);
-        gameMessage(line);
-        return false;
-    }
-    if (m == 0) {
-        fprintf(stderr, "Illegal move: %s\n", text);
+    if (m == -1 || m == 0) {
+        // The text shown escaped, followed by an empty line when it had its line end.
+        char shown[ECHO_SIZE], line[ECHO_SIZE + 24];
+        snprintf(line, sizeof line, "%s%s\n%s", m ? "UNKNOWN COMMAND: " : "Illegal move: ", escapeText(text, shown),
+                 endsLine(text) ? "\n" : "");
+        if (m) gameMessage(line);
+        else fputs(line, stderr);
         return false;
     }
     result = playGameMove((Move)m);

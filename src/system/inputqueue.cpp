@@ -1,133 +1,266 @@
 #include "system/inputqueue.h"
+#include <pthread.h>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
 #else
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 #endif
 
-// The bytes read and not yet taken. The reader waits while the queue holds QUEUE_CAP bytes, so a
-// stream without line ends cannot fill the memory; a full queue counts as a waiting line.
+// The reader waits while the queue holds QUEUE_CAP bytes, so a stream without line ends cannot
+// fill the memory; a full queue without a line end holds the start of a line too long to take.
 static const size_t QUEUE_CAP = 1 << 18;
-static std::mutex queueMutex;
-static std::condition_variable queueChanged;
-static std::string queueBytes;
-static size_t queueLineEnds;
-static bool queueEnded;
-// Whether a whole line (or the end) waits: what the search's poll reads without the lock.
+static const size_t READ_SIZE = 4096;
+
+struct InputQueue {
+    std::mutex mutex;
+    std::condition_variable changed;
+    // The bytes read: those not yet taken begin at head.
+    std::string bytes;
+    size_t head = 0;
+    size_t lineEnds = 0;
+    bool ended = false;
+    bool stopped = false;
+    // The part of a too long line already dropped, and its start.
+    size_t dropped = 0;
+    char droppedStart[DROPPED_START_CHARS + 1] = "";
+};
+
+// Made at the first use and never destroyed: the reader thread writes only here, and it may be
+// in a read or an append while the program ends.
+static InputQueue &queue() {
+    static InputQueue *made = [] {
+        InputQueue *q = new InputQueue;
+        q->bytes.reserve(QUEUE_CAP + READ_SIZE);
+        return q;
+    }();
+    return *made;
+}
+
+// Whether a whole line, a full queue or the end waits: what the search's poll reads without the
+// lock. Plain atomics, which need no destruction either.
 static std::atomic<bool> lineWaiting{false};
+static std::atomic<bool> terminated{false};
 
-static void updateWaiting() { lineWaiting.store(queueEnded || queueLineEnds > 0 || queueBytes.size() >= QUEUE_CAP); }
+static size_t waitingBytes(const InputQueue &q) { return q.bytes.size() - q.head; }
 
+static void updateWaiting(const InputQueue &q) {
+    lineWaiting.store(q.stopped || q.ended || q.lineEnds > 0 || waitingBytes(q) >= QUEUE_CAP);
+}
 
 void addInput(const char *bytes, size_t n) {
-    std::unique_lock<std::mutex> lock(queueMutex);
-    if (queueEnded && queueBytes.empty()) queueEnded = false;
-    queueBytes.append(bytes, n);
-    for (size_t k = 0; k < n; k++) queueLineEnds += bytes[k] == '\n';
-    updateWaiting();
-    queueChanged.notify_all();
+    InputQueue &q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    if (q.stopped) return;
+    if (q.ended && waitingBytes(q) == 0 && !q.dropped) q.ended = false;
+    q.bytes.append(bytes, n);
+    for (size_t k = 0; k < n; k++) q.lineEnds += bytes[k] == '\n';
+    updateWaiting(q);
+    q.changed.notify_all();
 }
 
 void endInput() {
-    std::unique_lock<std::mutex> lock(queueMutex);
-    queueEnded = true;
-    updateWaiting();
-    queueChanged.notify_all();
+    InputQueue &q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.ended = true;
+    updateWaiting(q);
+    q.changed.notify_all();
 }
 
-static int readStandardInput(char *buf, int size) {
+void stopInput() {
+    InputQueue &q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
+    q.stopped = true;
+    q.bytes.clear();
+    q.head = 0;
+    q.lineEnds = 0;
+    q.dropped = 0;
+    updateWaiting(q);
+    q.changed.notify_all();
+}
+
+bool terminationAsked() { return terminated.load(); }
+
+#ifndef _WIN32
+// SIGTERM wakes the reader through this pipe; its handler does no more than the write.
+static int wakePipe[2] = {-1, -1};
+
+static void onTerminate(int) {
+    const int saved = errno;
+    terminated.store(true);
+    const char byte = 1;
+    if (write(wakePipe[1], &byte, 1) < 0) {
+        // The pipe is full: a wake is on its way already.
+    }
+    errno = saved;
+}
+
+// Makes SIGTERM stop the input. Without SA_RESTART, a main thread blocked in a write to a full
+// output pipe returns from it too.
+static void catchTermination() {
+    if (pipe(wakePipe) != 0) return;
+    for (int fd : wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(wakePipe[1], F_SETFL, O_NONBLOCK);
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// Waits until standard input has bytes or ends, or SIGTERM arrives; false for SIGTERM.
+static bool waitForInput() {
+    struct pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    for (;;) {
+        const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, -1);
+        if (terminated.load()) return false;
+        if (n > 0 && fds[0].revents) return true;
+        if (n < 0 && errno != EINTR) return true;
+    }
+}
+#endif
+
+static int readStandardInput(char *buf, size_t size) {
 #ifdef _WIN32
     return _read(0, buf, (unsigned)size);
 #else
-    return (int)read(0, buf, (size_t)size);
+    if (!waitForInput()) return 0;
+    return (int)read(0, buf, size);
 #endif
 }
 
-static void readerLoop() {
-    char buf[4096];
+static void *readerLoop(void *) {
+    InputQueue &q = queue();
+    char buf[READ_SIZE];
     for (;;) {
         {
-            std::unique_lock<std::mutex> lock(queueMutex);
-            queueChanged.wait(lock, [] { return queueBytes.size() < QUEUE_CAP; });
+            std::unique_lock<std::mutex> lock(q.mutex);
+            q.changed.wait(lock, [&q] { return waitingBytes(q) < QUEUE_CAP || q.stopped; });
+            if (q.stopped) break;
         }
         const int got = readStandardInput(buf, sizeof buf);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         addInput(buf, (size_t)got);
     }
-    endInput();
+    if (terminated.load()) stopInput();
+    else endInput();
+    return nullptr;
 }
 
-void startInputReader() {
+bool startInputReader() {
     static std::once_flag started;
+    static bool running = false;
     std::call_once(started, [] {
+        queue();
 #ifdef _WIN32
         // The bytes as sent, as on Linux: no line-end translation, and ^Z is no end of input.
         _setmode(0, _O_BINARY);
+#else
+        catchTermination();
+        // The thread starts with SIGTERM blocked, so that the handler runs on the main thread and
+        // ends a write it is blocked in.
+        sigset_t term, before;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &before);
 #endif
-        std::thread(readerLoop).detach();
+        // A small stack: the thread needs little, and a default one can fail under a memory limit.
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setstacksize(&attributes, 1 << 19);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_t thread;
+        const int error = pthread_create(&thread, &attributes, readerLoop, nullptr);
+        pthread_attr_destroy(&attributes);
+#ifndef _WIN32
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+        running = error == 0;
+        if (error) errno = error;
     });
+    return running;
 }
 
-// Moves the first n bytes of the queue into buf (with a terminating zero when keep is set).
-static void takeBytes(char *buf, size_t n, bool keep) {
-    if (keep) {
-        memcpy(buf, queueBytes.data(), n);
-        buf[n] = 0;
+// Drops the first n waiting bytes.
+static void takeBytes(InputQueue &q, size_t n) {
+    const char *data = q.bytes.data() + q.head;
+    for (size_t k = 0; k < n; k++) q.lineEnds -= data[k] == '\n';
+    q.head += n;
+    if (q.head == q.bytes.size()) {
+        q.bytes.clear();
+        q.head = 0;
+    } else if (q.head >= QUEUE_CAP / 4) {
+        q.bytes.erase(0, q.head);
+        q.head = 0;
     }
-    for (size_t k = 0; k < n; k++) queueLineEnds -= queueBytes[k] == '\n';
-    queueBytes.erase(0, n);
-    updateWaiting();
-    queueChanged.notify_all();
+    updateWaiting(q);
+    q.changed.notify_all();
 }
 
-int readInputLine(char *buf) {
-    std::unique_lock<std::mutex> lock(queueMutex);
-    size_t n = 0;
-    queueChanged.wait(lock, [&n] {
-        const size_t limit = queueBytes.size() < (size_t)LINE_MAX_CHARS ? queueBytes.size() : LINE_MAX_CHARS;
-        const void *end = memchr(queueBytes.data(), '\n', limit);
-        n = end ? (const char *)end - queueBytes.data() + 1 : limit;
-        return end || limit == (size_t)LINE_MAX_CHARS || queueEnded;
-    });
-    takeBytes(buf, n, true);
-    return n == 0 ? -1 : (int)n;
+// Keeps the start of a line that is to be dropped, from its first n waiting bytes.
+static void keepDroppedStart(InputQueue &q, size_t n) {
+    const size_t kept = n < (size_t)DROPPED_START_CHARS ? n : DROPPED_START_CHARS;
+    memcpy(q.droppedStart, q.bytes.data() + q.head, kept);
+    q.droppedStart[kept] = 0;
 }
 
-int readWholeLine(char *buf, int size) {
-    std::unique_lock<std::mutex> lock(queueMutex);
-    bool tooLong = false;
+int readWholeLine(char *buf, bool wait, size_t *length) {
+    InputQueue &q = queue();
+    std::unique_lock<std::mutex> lock(q.mutex);
     for (;;) {
-        queueChanged.wait(lock, [] { return queueLineEnds > 0 || queueEnded || queueBytes.size() >= (size_t)QUEUE_CAP; });
-        const void *end = memchr(queueBytes.data(), '\n', queueBytes.size());
-        if (end || queueEnded) break;
-        // A full queue without a line end: the line is too long to keep, its start goes.
-        tooLong = true;
-        takeBytes(buf, queueBytes.size(), false);
+        if (q.stopped || terminated.load()) {
+            buf[0] = 0;
+            return LINE_END_OF_INPUT;
+        }
+        const size_t waiting = waitingBytes(q);
+        const char *data = q.bytes.data() + q.head;
+        const char *end = (const char *)memchr(data, '\n', waiting);
+        if (end || (q.ended && (waiting > 0 || q.dropped))) {
+            // A whole line, or the last one without a line end.
+            const size_t n = end ? (size_t)(end - data) : waiting;
+            const size_t total = q.dropped + n;
+            int result;
+            if (total > (size_t)LINE_MAX_CHARS) {
+                if (!q.dropped) keepDroppedStart(q, n);
+                strcpy(buf, q.droppedStart);
+                if (length) *length = total;
+                q.dropped = 0;
+                result = LINE_TOO_LONG;
+            } else {
+                memcpy(buf, data, n);
+                buf[n] = 0;
+                result = (int)n;
+            }
+            takeBytes(q, n + (end ? 1 : 0));
+            return result;
+        }
+        if (q.ended) {
+            buf[0] = 0;
+            return LINE_END_OF_INPUT;
+        }
+        if (waiting >= QUEUE_CAP) {
+            // A full queue without a line end: the start of a line too long to take goes.
+            if (!q.dropped) keepDroppedStart(q, waiting);
+            q.dropped += waiting;
+            takeBytes(q, waiting);
+            continue;
+        }
+        if (!wait) {
+            buf[0] = 0;
+            return LINE_NOT_YET;
+        }
+        q.changed.wait(lock);
     }
-    const void *end = memchr(queueBytes.data(), '\n', queueBytes.size());
-    const size_t length = end ? (const char *)end - queueBytes.data() : queueBytes.size();
-    if (!end && length == 0 && !tooLong) {
-        buf[0] = 0;
-        return -1;
-    }
-    tooLong = tooLong || length >= (size_t)size;
-    if (tooLong) takeBytes(buf, length, false);
-    else takeBytes(buf, length, true);
-    if (end) takeBytes(buf, 1, false);
-    if (tooLong) {
-        buf[0] = 0;
-        return -2;
-    }
-    return (int)length;
 }
 
-int inputPending() { return lineWaiting.load(std::memory_order_relaxed) ? 1 : 0; }
+int inputPending() { return lineWaiting.load(std::memory_order_relaxed) || terminated.load() ? 1 : 0; }

@@ -28,7 +28,7 @@ int positionOutcome;
 int uciQuit;
 uint64_t goNodeCap;
 
-static const int MAX_WORDS = UCI_LINE_SIZE / 2 + 1;
+static const int MAX_WORDS = LINE_SIZE / 2 + 1;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
 
@@ -38,8 +38,8 @@ static int ponderOption = 0;
 // The game on the board as the last "position" lines built it: the base ("startpos" or
 // "fen FIELDS") and the move words played on it, blank-separated. A line that repeats them and
 // adds moves plays only the new ones. Unset when the board holds something else.
-static char gameBase[UCI_LINE_SIZE];
-static char gameMoves[UCI_LINE_SIZE];
+static char gameBase[LINE_SIZE];
+static char gameMoves[LINE_SIZE];
 static size_t gameMovesLength;
 static int gameMoveCount;
 static bool gameKnown;
@@ -53,7 +53,7 @@ static bool bestDeferred;
 static char bestLine[40];
 
 // A command that arrived during a search, carried out once the search has unwound.
-static char pendingCommand[UCI_LINE_SIZE];
+static char pendingCommand[LINE_SIZE];
 static bool commandPending;
 
 // Set while game moves tell the GUI nothing: while the book loads, and for every move of a
@@ -87,7 +87,15 @@ __attribute__((format(printf, 1, 2))) static void infoString(const char *format,
     putchar('\n');
 }
 
-static void sayLineTooLong() { infoString("line longer than %d characters ignored", UCI_LINE_SIZE - 1); }
+static void sayAsInfoString(const char *text) { infoString("%s", text); }
+
+// The escaped form of a word or text from input, at most maxChars characters of it.
+struct Shown {
+    char text[ECHO_SIZE];
+};
+static const char *shown(const char *input, Shown &out, int maxChars = ECHO_MAX_CHARS) {
+    return escapeText(input, out.text, maxChars);
+}
 
 // Reads a decimal integer word (with an optional sign), clamped to [low, high].
 static bool readNumber(const char *word, long long low, long long high, long long &value) {
@@ -117,6 +125,7 @@ static void printIdentity() {
     printf("option name Hash type spin default %d min 1 max %llu\n", DEFAULT_HASH_MIB,
            (unsigned long long)hashMibCeiling());
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
+    printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     puts("option name Clear Hash type button");
     puts("option name UCI_LimitStrength type check default false");
     printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
@@ -130,7 +139,7 @@ static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
     const SearchThread &t = mainThread;
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
     char scoreText[24];
@@ -143,7 +152,7 @@ static void printIteration(int line, uint64_t elapsed) {
     char buf[6];
     for (int j = 0; j < pv.length; j++) printf(" %s", moveText(pv.moves[j], buf));
     putchar('\n');
-    fflush(stdout);
+    flushOutput();
 }
 
 // The time of the last currmove line of this go (0: none yet).
@@ -162,7 +171,7 @@ static void pollWithCurrentMove() {
     closeOpenLine();
     printf("info depth %d currmove %s currmovenumber %d\n", t.iterDepth, moveText(t.currentRootMove, buf),
            t.rootMovesBegun < legal || legal <= 0 ? t.rootMovesBegun : legal);
-    fflush(stdout);
+    flushOutput();
 }
 
 static void sendBestMove() {
@@ -191,21 +200,19 @@ static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
 // Input during a search: one line read and handled; nothing more is read once the search is
 // told to end.
 static void inputDuringSearch() {
-    static char line[UCI_LINE_SIZE];
+    static char line[LINE_SIZE];
     if (commandPending || uciQuit) {
         stopSearch = 1;
         return;
     }
-    const int n = readWholeLine(line, UCI_LINE_SIZE);
-    if (n == -1) {
+    const int n = readLine(line, false);
+    if (n == LINE_END_OF_INPUT) {
         uciQuit = 1;
         stopSearch = 1;
-    } else if (n == -2) {
-        sayLineTooLong();
-    } else {
+    } else if (n >= 0) {
         uciSearchLine(line);
     }
-    fflush(stdout);
+    flushOutput();
 }
 
 void installUciHooks() {
@@ -213,6 +220,7 @@ void installUciHooks() {
     reportIteration = printIteration;
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
+    sayError = sayAsInfoString;
     pollHook = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
@@ -267,7 +275,8 @@ void uciSearchLine(char *line) {
         stopSearch = 1;
         goWaits = false;
     } else {
-        infoString("unknown command %s", word);
+        Shown w;
+        infoString("unknown command %s", shown(word, w));
     }
 }
 
@@ -305,7 +314,7 @@ static bool extendsGame(char **words, int first, int count, const char *base) {
 // (positionRefused) until a position line gives one; an illegal move ends the list there, keeping
 // the moves before it.
 static void setPosition(char **words, int count) {
-    static char base[UCI_LINE_SIZE];
+    static char base[LINE_SIZE];
     positionOutcome = POSITION_REFUSED;
     positionRefused = 1;
     int i = 0;
@@ -332,9 +341,10 @@ static void setPosition(char **words, int count) {
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
-        infoString("position: \"%.40s\" where moves or the end of the line belongs: no position until the next "
+        Shown w;
+        infoString("position: \"%s\" where moves or the end of the line belongs: no position until the next "
                    "position line",
-                   words[i]);
+                   shown(words[i], w, 40));
         return;
     }
     const int first = i < count ? i + 1 : count;
@@ -349,7 +359,9 @@ static void setPosition(char **words, int count) {
             quietGame = false;
         } else if (!setUpPosition(base + 4)) {
             // The board still holds the game before, which a later line may extend.
-            infoString("illegal position, FEN refused: %.100s (no position until the next position line)", base + 4);
+            Shown fen;
+            infoString("illegal position, FEN refused: %s (no position until the next position line)",
+                       shown(base + 4, fen, 100));
             return;
         }
         strcpy(gameBase, base);
@@ -370,8 +382,9 @@ static void setPosition(char **words, int count) {
             m = parseMoveText(text, gameBoard.sideToMove, 0);
         }
         if (m <= 0) {
-            infoString("illegal move %.20s (move %d of the list): the position after the %d moves before it stands",
-                       words[k], k - first + 1, k - first);
+            Shown w;
+            infoString("illegal move %s (move %d of the list): the position after the %d moves before it stands",
+                       shown(words[k], w, 20), k - first + 1, k - first);
             positionOutcome = POSITION_PART;
             break;
         }
@@ -437,8 +450,9 @@ static void startGo(char **words, int count) {
                     m = parseMoveText(text, side, 0);
                 }
                 if (m <= 0) {
+                    Shown w;
                     if (!positionRefused)
-                        infoString("searchmoves: %.20s is not a legal move here, left out", words[k + 1]);
+                        infoString("searchmoves: %s is not a legal move here, left out", shown(words[k + 1], w, 20));
                     continue;
                 }
                 bool known = false;
@@ -448,7 +462,8 @@ static void startGo(char **words, int count) {
             continue;
         }
         if (word == GO_NONE) {
-            infoString("go: %.20s is not a go parameter, ignored", w);
+            Shown text;
+            infoString("go: %s is not a go parameter, ignored", shown(w, text, 20));
             continue;
         }
         // A word with a number: the side to move's time and increment count, the other side's
@@ -508,6 +523,8 @@ static void startGo(char **words, int count) {
     goPonder = ponder;
     currmoveSaidAt = 0;
     goWaits = infinite || ponder;
+    // What the go said about its words is out before the search.
+    flushOutput();
 
     MoveRow legal;
     genLegalMoves(gameBoard, side, legal);
@@ -581,7 +598,8 @@ static void setOption(char **words, int count) {
         setStrengthSeed((uint32_t)v);
     } else if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
         if (!value || (!isTrue(value) && !isFalse(value))) {
-            infoString("option %s takes the value true or false", name);
+            Shown text;
+            infoString("option %s takes the value true or false", shown(name, text));
             return;
         }
         if (strcasecmp(name, "Ponder") == 0) {
@@ -616,11 +634,22 @@ static void setOption(char **words, int count) {
             infoString("Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB", v, high,
                        hashTableBytes() / 1048576.0);
         }
+    } else if (strcasecmp(name, "Threads") == 0) {
+        long long v;
+        if (!readNumber(value, 1, MAX_SEARCH_THREADS, v)) {
+            infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
+            return;
+        }
+        threadsWanted = (int)v;
+        const int made = applyThreads();
+        if (made < threadsWanted) infoString("Threads %lld: only %d threads can be had", v, made);
+        threadsWanted = made;
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();
         clearSearchTables();
     } else {
-        infoString("unknown option %.60s", name);
+        Shown text;
+        infoString("unknown option %s", shown(name, text, 60));
     }
 }
 
@@ -650,26 +679,24 @@ void uciCommand(char *line) {
                strcmp(command, "register") == 0) {
         // Nothing waits for them here.
     } else {
-        infoString("unknown command %.40s", command);
+        Shown text;
+        infoString("unknown command %s", shown(command, text, 40));
     }
 }
 
 int uciMain() {
     installUciHooks();
     printIdentity();
-    static char line[UCI_LINE_SIZE];
+    if (startupNote[0]) sayError(startupNote);
+    static char line[LINE_SIZE];
     while (!uciQuit) {
+        // The replies to the last line are out before the engine waits.
+        flushOutput();
         if (commandPending) {
             strcpy(line, pendingCommand);
             commandPending = false;
-        } else {
-            fflush(stdout);
-            const int n = readWholeLine(line, UCI_LINE_SIZE);
-            if (n == -1) break;
-            if (n == -2) {
-                sayLineTooLong();
-                continue;
-            }
+        } else if (readLine(line, true) == LINE_END_OF_INPUT) {
+            break;
         }
         uciCommand(line);
     }

@@ -7,10 +7,6 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Longest input line read whole (a "position" line with some thousand moves); longer lines are
-// refused with an info string.
-const int UCI_LINE_SIZE = 1 << 16;
-
 // What the last "position" line did. After a refused line go answers "bestmove 0000" with an info
 // string: the engine does not have the GUI's position.
 enum PositionOutcome {

@@ -1,5 +1,6 @@
 #include "xboard/commands.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "board/makemove.h"
 #include "engine/clock.h"
@@ -7,7 +8,9 @@
 #include "engine/strength.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "game/text.h"
 #include "search/hashtable.h"
+#include "search/search.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -56,16 +59,6 @@ static void readLevel(const char *text) {
     readSeconds(text, incrementMillis);
 }
 
-// The argument of a command without its line end.
-static void copyArgument(const char *text, char *out, size_t size) {
-    size_t n = 0;
-    while (text[n] && text[n] != '\r' && text[n] != '\n' && n + 1 < size) {
-        out[n] = text[n];
-        n++;
-    }
-    out[n] = 0;
-}
-
 // "memory N": both hash tables together in N MiB, at the largest power-of-two size that fits, and
 // at most what this machine can hold.
 static void setMemory(const char *text) {
@@ -103,7 +96,7 @@ bool takeBackMove() {
 CommandCode handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
-        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 "
+        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
                "option=\"MultiPV -spin 1 1 %d\" option=\"UCI_LimitStrength -check 0\" "
                "option=\"UCI_Elo -spin %d %d %d\" option=\"Strength Seed -spin 0 0 %u\" done=1\n",
                ENGINE_NAME, MAX_MULTI_PV, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, MAX_STRENGTH_SEED);
@@ -124,9 +117,10 @@ CommandCode handleCommand(char *line) {
         const char *fen = argumentAt(line, 9);
         if (!setUpPosition(fen)) {
             // The refused FEN goes with the message: GUIs know their own probes by it.
-            const int length = (int)strcspn(fen, "\r\n");
+            char shown[ECHO_SIZE];
+            escapeText(fen, shown);
             closeOpenLine();
-            printf("tellusererror Illegal position%s%.*s\n", length ? ": " : "", length, fen);
+            printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
         }
         return CMD_HANDLED;
     }
@@ -186,10 +180,15 @@ CommandCode handleCommand(char *line) {
         startsWith(line, "bk", 2))
         return CMD_HANDLED;
     if (startsWith(line, "ping", 4)) {
-        char n[LINE_SIZE];
-        copyArgument(argumentAt(line, 5), n, sizeof n);
+        char n[ECHO_SIZE];
         closeOpenLine();
-        printf("pong %s\n", n);
+        printf("pong %s\n", escapeText(argumentAt(line, 5), n));
+        return CMD_HANDLED;
+    }
+    if (startsWith(line, "cores", 5)) {
+        // The search threads from the next think on (a ponder search goes on with its own).
+        const long long n = strtoll(argumentAt(line, 6), nullptr, 10);
+        threadsWanted = n < 1 ? 1 : n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : (int)n;
         return CMD_HANDLED;
     }
     if (startsWith(line, "memory", 6)) {
@@ -207,18 +206,19 @@ CommandCode handleCommand(char *line) {
     }
     if (startsWith(line, "hint", 4) || startsWith(line, "computer", 8) || startsWith(line, "protover", 8) ||
         startsWith(line, "accepted", 8) || startsWith(line, "random", 6) || startsWith(line, "rating", 6) ||
-        startsWith(line, "name", 4))
+        startsWith(line, "name", 4) || startsWith(line, "rejected", 8))
         return CMD_HANDLED;
     return CMD_NOT_COMMAND;
 }
 
 CommandCode readCommand(int side) {
-    char line[LINE_SIZE];
+    static char line[LINE_SIZE];
     if (pendingLine[0]) {
         strcpy(line, pendingLine);
     } else {
         pendingLineAt = 0;
-        fflush(stdout);
+        // Every reply is out before the engine waits.
+        flushOutput();
         // End of input ends the program as "quit" does.
         readLineOrQuit(line);
     }

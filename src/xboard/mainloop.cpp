@@ -5,6 +5,7 @@
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/ponder.h"
+#include "engine/startup.h"
 #include "engine/think.h"
 #include "eval/eval.h"
 #include "game/book.h"
@@ -18,7 +19,7 @@ inline namespace KESTROVA_NAMESPACE {
 static void printGameMessage(const char *text) {
     closeOpenLine();
     fputs(text, stdout);
-    fflush(stdout);
+    flushOutput();
 }
 
 // A thinking line for each line of the iteration; a mate in N moves scores 100000 + N, mated in
@@ -28,7 +29,7 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     const PvLine &pv = pvLines[line];
     const int mate = movesToMate(pv.score);
     const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     printf("%2d %5d %6llu %9llu  ", mainThread.iterDepth, score, (unsigned long long)(elapsed / 10),
            (unsigned long long)(counts.nodes + counts.qNodes));
     char buf[6];
@@ -36,11 +37,11 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     if (ponderMove) printf("(%s) ", moveText(ponderMove, buf));
     for (int j = 0; j < pv.length; j++) printf("%s ", moveText(pv.moves[j], buf));
     putchar('\n');
-    fflush(stdout);
+    flushOutput();
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %llu cs: %llu knps: %llu\n", score,
            (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
            (unsigned long long)(elapsed / 10), (unsigned long long)((counts.nodes + counts.qNodes) / (elapsed + 1)));
@@ -55,7 +56,7 @@ static GameResult playThoughtMove(Move best, bool fromBook, int score, uint64_t 
         if (fromBook) printKibitz(0, 0);
         else printKibitz(score, elapsed);
     }
-    fflush(stdout);
+    flushOutput();
     return playGameMove(best);
 }
 
@@ -66,17 +67,40 @@ static bool deferredWhilePondering(const char *line) {
            strncmp(line, "memory", 6) == 0;
 }
 
-// Input during a search: the engine's own search stops; a ponder search reads the line and
-// carries it out at once.
+// Lines answered during the engine's own think or analysis while the search goes on: they change
+// nothing it works on. Every other line ends the think (the engine then moves, unless it
+// analyses) and waits for the main loop.
+static bool answeredWhileThinking(const char *line) {
+    static const char *const WORDS[] = {"ping", "draw", "otim", "time", "hint", "post", "nopost",
+                                        "computer", "name", "rating", "accepted", "rejected", "."};
+    for (const char *word : WORDS)
+        if (strncmp(line, word, strlen(word)) == 0) return true;
+    return false;
+}
+
+// Input during a search: the engine's own think or analysis answers the harmless lines and
+// stops for the others; a ponder search carries out each line at once where it can.
 static void inputDuringSearch() {
-    if (!pondering) {
+    // A line already waits for the main loop: nothing more is read before the search has ended.
+    if (pendingLine[0]) {
         stopSearch = 1;
         return;
     }
-    readLineOrQuit(pendingLine);
+    if (!readLineOrQuit(pendingLine, false)) return;
     const uint64_t readAt = nowMillis();
+    if (!pondering) {
+        if (answeredWhileThinking(pendingLine)) {
+            handleCommand(pendingLine);
+            flushOutput();
+            pendingLine[0] = 0;
+        } else {
+            stopSearch = 1;
+            pendingLineAt = readAt;
+        }
+        return;
+    }
     const CommandCode code = deferredWhilePondering(pendingLine) ? CMD_REMOVE : handleCommand(pendingLine);
-    fflush(stdout);
+    flushOutput();
 
     if (code == CMD_HANDLED) {
         if (ponderOn && engineSide == gameBoard.sideToMove) {
@@ -106,16 +130,20 @@ void installXboardHooks() {
     reportIteration = printThinkingLine;
     reportMove = playThoughtMove;
     inputHook = inputDuringSearch;
+    sayError = sayAsTellusererror;
 }
 
 int xboardMain() {
     installXboardHooks();
+    if (startupNote[0]) sayError(startupNote);
 
     // Whether the engine may ponder next: its last think played a move and the game goes on, or
     // the last line read left the game going (a command, or a move that ended nothing).
     bool gameGoesOn = false;
     bool analysisDone = false;
     for (;;) {
+        // The replies to the last line are out before the engine thinks, ponders or waits.
+        flushOutput();
         bool read = true;
         if (analyzeMode) {
             // Analysis searches the side to move until input arrives, and never moves.

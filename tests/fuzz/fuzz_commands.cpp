@@ -208,9 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     endInput();
     for (;;) {
         engineTurn();
-        char line[LINE_SIZE];
-        if (readInputLine(line) < 0) break;
-        char where[LINE_SIZE + 16];
+        // The end of input reads as "quit".
+        static char line[LINE_SIZE];
+        readLineOrQuit(line);
+        static char where[LINE_SIZE + 16];
         snprintf(where, sizeof where, "after line \"%.*s\"", (int)strcspn(line, "\n"), line);
 
         CommandCode code = handleCommand(line);
@@ -244,8 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         checkAll(where);
     }
     // What follows a "quit" is never read; the next input starts a stream of its own.
-    char rest[LINE_SIZE];
-    while (readInputLine(rest) >= 0) {
+    static char rest[LINE_SIZE];
+    while (readLine(rest, true) >= 0) {
     }
     checkStillAnswers();
     return 0;

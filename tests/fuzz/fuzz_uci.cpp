@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include "board/attacks.h"
+#include "engine/input.h"
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -25,8 +26,8 @@ static const char BOOK_TEXT[] =
 // Enough for a few iterations, far below the 65536 nodes of an input check.
 static const uint64_t NODE_CAP = 1000;
 
-static char line[UCI_LINE_SIZE];
-static char again[UCI_LINE_SIZE];
+static char line[LINE_SIZE];
+static char again[LINE_SIZE];
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     initAllTables();

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -35,6 +37,11 @@ std::string benchBinary() {
 static std::string runner() { return fromEnvironment("KESTROVA_RUNNER", ""); }
 
 std::string runnerPrefix() { return runner().empty() ? "" : runner() + " "; }
+
+int testThreads() {
+    const int n = atoi(fromEnvironment("KESTROVA_TEST_THREADS", "1").c_str());
+    return n > 1 ? n : 1;
+}
 
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
     signal(SIGPIPE, SIG_IGN);
@@ -160,6 +167,34 @@ int waitExit(EngineProcess &e, int timeoutMs) {
         }
         readSome(e, 20);
     }
+}
+
+int floodUntilExit(EngineProcess &e, const std::string &text, int timeoutMs) {
+    fcntl(e.toEngine, F_SETFL, fcntl(e.toEngine, F_GETFL) | O_NONBLOCK);
+    const long long end = nowMs() + timeoutMs;
+    size_t at = 0;
+    while (nowMs() < end) {
+        int status;
+        if (waitpid(e.pid, &status, WNOHANG) == e.pid) {
+            e.pid = -1;
+            e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            drain(e, 50);
+            close(e.toEngine);
+            e.toEngine = -1;
+            return e.exitCode;
+        }
+        const ssize_t n = write(e.toEngine, text.data() + at, text.size() - at);
+        if (n > 0) at = (at + n) % text.size();
+        // The engine no longer reads: it is on its way out.
+        else if (n < 0 && errno != EAGAIN) break;
+        readSome(e, n > 0 ? 0 : 1);
+    }
+    return waitExit(e, (int)std::max(end - nowMs(), 1000LL));
+}
+
+void closeEngineOutput(EngineProcess &e) {
+    if (e.fromEngine >= 0) close(e.fromEngine);
+    e.fromEngine = -1;
 }
 
 int closeAndWait(EngineProcess &e, int timeoutMs) {

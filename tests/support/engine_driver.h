@@ -23,6 +23,9 @@ std::string perftBinary();
 std::string benchBinary();
 // The runner and a blank, or "" when there is none, to put before a command line.
 std::string runnerPrefix();
+// The search threads the protocol tests give the engine: KESTROVA_TEST_THREADS, else 1 (the
+// tests run once as they are and once more with several threads).
+int testThreads();
 
 // Starts the binary in workDir with the given extra arguments.
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args = {},
@@ -39,7 +42,13 @@ void drain(EngineProcess &e, int ms);
 // timeout, after which the engine is killed).
 int closeAndWait(EngineProcess &e, int timeoutMs = 10000);
 // Waits for exit without closing input; returns the exit code or -1 on timeout (engine killed).
+// A program killed by a signal gives 128 + the signal's number.
 int waitExit(EngineProcess &e, int timeoutMs = 10000);
+// Sends text again and again, as fast as the engine takes it, while reading its output, until
+// the engine exits; returns the exit code as waitExit does.
+int floodUntilExit(EngineProcess &e, const std::string &text, int timeoutMs = 10000);
+// Closes the pipe of the engine's standard output, as a reader that has gone away.
+void closeEngineOutput(EngineProcess &e);
 // Lines of standard output.
 std::vector<std::string> outputLines(const EngineProcess &e);
 // The lines of a text, without their line ends.
