@@ -307,7 +307,7 @@ TEST_F(ThinkProtocol, MultiPvOptionGivesLinesOfTheirOwn) {
     EXPECT_EQ(three.thinking[0].score, one.thinking[0].score);
 
     // Out of range is clamped (64: here every one of the six moves), then back to one line.
-    send("option MultiPV=99");
+    send("option MultiPV=4294967299");
     send("force");
     send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     send("sd 2");

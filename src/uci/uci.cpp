@@ -1,5 +1,4 @@
 #include "uci/uci.h"
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <strings.h>
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/number.h"
 #include "board/position.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -97,15 +97,12 @@ static const char *shown(const char *input, Shown &out, int maxChars = ECHO_MAX_
     return escapeText(input, out.text, maxChars);
 }
 
-// Reads a decimal integer word (with an optional sign), clamped to [low, high].
-static bool readNumber(const char *word, long long low, long long high, long long &value) {
+// Reads a word that is a decimal integer (with an optional sign), clamped to [low, high].
+static bool readNumberWord(const char *word, long long low, long long high, long long &value) {
     if (!word) return false;
-    char *end;
-    errno = 0;
-    long long v = strtoll(word, &end, 10);
-    if (end == word || *end) return false;
-    if (errno == ERANGE) v = word[0] == '-' ? low : high;
-    value = v < low ? low : v > high ? high : v;
+    const NumberRead read = readNumber(word, low, high);
+    if (!read.length || word[read.length]) return false;
+    value = read.value;
     return true;
 }
 
@@ -469,7 +466,7 @@ static void startGo(char **words, int count) {
         // A word with a number: the side to move's time and increment count, the other side's
         // time only limits the search.
         long long v;
-        if (!readNumber(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
+        if (!readNumberWord(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
             infoString("go: %s needs a number", w);
             continue;
         }
@@ -584,14 +581,14 @@ static void setOption(char **words, int count) {
         limitStrength = isTrue(value);
     } else if (strcasecmp(name, "UCI_Elo") == 0) {
         long long v;
-        if (!readNumber(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
+        if (!readNumberWord(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
             infoString("option UCI_Elo takes a number from %d to %d", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
             return;
         }
         strengthElo = (int)v;
     } else if (strcasecmp(name, "Strength Seed") == 0) {
         long long v;
-        if (!readNumber(value, 0, MAX_STRENGTH_SEED, v)) {
+        if (!readNumberWord(value, 0, MAX_STRENGTH_SEED, v)) {
             infoString("option Strength Seed takes a number from 0 to %u", MAX_STRENGTH_SEED);
             return;
         }
@@ -618,7 +615,7 @@ static void setOption(char **words, int count) {
         const long long high = hash ? (long long)hashMibCeiling() : MAX_MULTI_PV;
         long long v;
         // A Hash over the machine's ceiling is read as it is, to be told.
-        if (!readNumber(value, 1, hash ? MAX_HASH_MIB : high, v)) {
+        if (!readNumberWord(value, 1, hash ? MAX_HASH_MIB : high, v)) {
             infoString("option %s takes a number from 1 to %lld", hash ? "Hash" : "MultiPV", high);
             return;
         }
@@ -636,7 +633,7 @@ static void setOption(char **words, int count) {
         }
     } else if (strcasecmp(name, "Threads") == 0) {
         long long v;
-        if (!readNumber(value, 1, MAX_SEARCH_THREADS, v)) {
+        if (!readNumberWord(value, 1, MAX_SEARCH_THREADS, v)) {
             infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
             return;
         }
