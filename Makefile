@@ -67,4 +67,4 @@ deb: deps
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-install build-clang build-windows build-aarch64 build-deb \
-	  build-dist-* build-dist-again-* dist
+	  build-dist-* build-dist-again-* build-tsan dist stress-logs
