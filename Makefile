@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all build run test deps test-release test-sanitize test-tools install dist deb clean
+.PHONY: all build run test deps test-release test-sanitize test-tsan test-tools install dist deb clean
 
 all: build
 
@@ -20,7 +20,7 @@ run: build
 deps:
 	sh tools/install-test-deps
 
-test: deps test-release test-sanitize test-tools
+test: deps test-release test-sanitize test-tsan test-tools
 
 test-release:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=ON >/dev/null
@@ -31,6 +31,14 @@ test-sanitize:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_SANITIZE=ON -DKESTROVA_TESTS=ON >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
 	cd build-sanitize && ctest --output-on-failure -j $(JOBS) -L quick --timeout 900
+
+# The searches on several threads under ThreadSanitizer: the thread tests of this process and the
+# protocol tests run with four search threads (the engine built with it too); any report fails.
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TSAN=ON -DKESTROVA_TESTS=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
+	  -R '^(SearchThreads|FourThreads)[.]' --timeout 900
 
 test-tools:
 	@for t in tools/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done

@@ -137,7 +137,7 @@ int finish(EngineProcess &e) {
 class PonderProtocol : public ::testing::Test {
 protected:
     EngineProcess e;
-    void SetUp() override { e = startEngine(emptyWorkDir()); }
+    void SetUp() override { e = startXboard(); }
     void TearDown() override {
         if (e.pid > 0) {
             EXPECT_EQ(finish(e), 0);
@@ -145,7 +145,13 @@ protected:
     }
     void restartEngine() {
         EXPECT_EQ(finish(e), 0);
-        e = startEngine(emptyWorkDir());
+        e = startXboard();
+    }
+    // The engine with the test's search threads.
+    static EngineProcess startXboard() {
+        EngineProcess started = startEngine(emptyWorkDir());
+        if (testThreads() > 1) sendLine(started, "cores " + std::to_string(testThreads()));
+        return started;
     }
 
     // Engine plays black with pondering on; white opens e2e4. Returns the engine's move and the

@@ -211,8 +211,10 @@ TEST(Strength, EveryLevelMatesTheBareKingWithinFiftyMoves) {
 }
 
 // A game of two engines at 1200 from the middlegame, the seeds given for white and black.
-std::vector<std::string> gameWithSeeds(int whiteSeed, int blackSeed, int plies) {
-    EngineProcess white = startUci(levelOptions(1200, whiteSeed));
+std::vector<std::string> gameWithSeeds(int whiteSeed, int blackSeed, int plies, int threads = 1) {
+    std::vector<std::string> whiteOptions = levelOptions(1200, whiteSeed);
+    whiteOptions.push_back("Threads value " + std::to_string(threads));
+    EngineProcess white = startUci(whiteOptions);
     EngineProcess black = startUci(levelOptions(1200, blackSeed));
     sendLine(white, "ucinewgame");
     sendLine(black, "ucinewgame");
@@ -233,6 +235,8 @@ TEST(Strength, TheSameSeedPlaysTheSameGame) {
     const std::vector<std::string> first = gameWithSeeds(11, 12, 40);
     EXPECT_EQ(first.size(), 40u);
     EXPECT_EQ(gameWithSeeds(11, 12, 40), first);
+    // A level plays at one thread whatever Threads says.
+    EXPECT_EQ(gameWithSeeds(11, 12, 40, 4), first);
     // Another seed judges the positions otherwise and plays another game.
     EXPECT_NE(gameWithSeeds(21, 22, 40), first);
 }

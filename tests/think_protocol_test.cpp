@@ -549,12 +549,9 @@ TEST(ThinkDriver, LinesPrintCountsPast32Bits) {
         ASSERT_TRUE(resizeHashTables(16));
     }
     loadFen(gameBoard, START_FEN);
-    SearchThread &t = mainThread;
-    t.iterDepth = 12;
-    t.selDepth = 20;
-    t.nodeCount = 5000000000ull;
-    t.qNodeCount = (1ull << 32) + 7;
-    t.eval.evalCount = 3000000000ull;
+    mainThread.iterDepth = 12;
+    mainThread.selDepth = 20;
+    reportedCounts = {5000000000ull, (1ull << 32) + 7, 3000000000ull};
     pvLines[0].score = 35;
     pvLines[0].length = 1;
     pvLines[0].moves[0] = legalMoveNamed("e2e4", WHITE);

@@ -58,6 +58,7 @@ EngineProcess startUci(const std::string &dir) {
     EngineProcess e = startEngine(dir);
     sendLine(e, "uci");
     EXPECT_TRUE(waitFor(e, "uciok\n"));
+    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
     return e;
 }
 
@@ -212,6 +213,7 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
                          "option name Ponder type check default false\n"
                          "option name Hash type spin default 48 min 1 max 1048576\n"
                          "option name MultiPV type spin default 1 min 1 max 64\n"
+                         "option name Threads type spin default 1 min 1 max 512\n"
                          "option name Clear Hash type button\n"
                          "option name UCI_LimitStrength type check default false\n"
                          "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
@@ -224,7 +226,8 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     } bad[] = {
         {"setoption name Hash value big", "info string option Hash takes a number from 1 to 1048576\n"},
         {"setoption name MultiPV", "info string option MultiPV takes a number from 1 to 64\n"},
-        {"setoption name Threads value 4", "info string unknown option Threads\n"},
+        {"setoption name Threads value many", "info string option Threads takes a number from 1 to 512\n"},
+        {"setoption name Thread value 4", "info string unknown option Thread\n"},
         {"setoption name", "info string setoption needs"},
         {"setoption value 3", "info string setoption needs"},
         {"setoption name OwnBook value maybe", "info string option OwnBook takes the value true or false\n"},
@@ -239,6 +242,7 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     }
     // Good ones say nothing; the engine still searches.
     sendLine(e, "setoption name Ponder value true");
+    sendLine(e, "setoption name Threads value 3");
     sendLine(e, "setoption name clear hash");
     sendLine(e, "setoption name OwnBook value false");
     EXPECT_EQ(exchange(e, "isready", "readyok\n"), "readyok\n");

@@ -13,18 +13,20 @@ uint64_t gameSeed;
 
 namespace {
 
-// The levels as measured at 10 s + 0.1 s against stockfish's UCI_Elo (tools/calibrate): the node
-// budget of a move and the noise of each rating. Between two rows the budget runs on a log scale
-// and the noise linearly; full strength has neither.
+// The levels as measured at 10 s + 0.1 s against stockfish's UCI_Elo (tools/calibrate, the table
+// in the README): the node budget of a move and the noise of each rating. Between two rows the
+// budget runs on a log scale and the noise linearly, both rounded, so that every CPU computes
+// the same; full strength has neither.
 struct LevelRow {
     int elo;
     double nodes;
     double noise;
 };
 const LevelRow LEVEL_ROWS[] = {
-    {800, 200, 150},      {1000, 330, 125},     {1200, 500, 115},     {1300, 800, 105},
-    {1400, 2700, 82},     {1500, 5900, 68},     {1600, 13000, 54},    {1700, 29000, 42},
-    {1800, 84000, 27},    {1900, 275000, 13},   {2000, 1600000, 0},   {FULL_STRENGTH_ELO, 2500000, 0},
+    {800, 199, 150},     {900, 256, 138},      {1000, 329, 125},      {1100, 406, 120},
+    {1200, 499, 115},    {1300, 799, 105},     {1400, 1800, 90},      {1500, 5899, 68},
+    {1600, 12999, 54},   {1700, 29000, 42},    {1800, 83999, 27},     {1900, 600000, 7},
+    {2000, 1600000, 0},  {FULL_STRENGTH_ELO, 2500000, 0},
 };
 
 // Against a bare king every level searches at least this many nodes a move, without noise, so
@@ -41,15 +43,15 @@ uint64_t mixSeed(uint64_t z) {
 }  // namespace
 
 StrengthLevel strengthLevel() {
-    if (!limitStrength || strengthElo >= FULL_STRENGTH_ELO) return {0, 0, BOOK_PLIES};
+    if (!strengthLimited()) return {0, 0, BOOK_PLIES};
     const int elo = strengthElo < MIN_STRENGTH_ELO ? MIN_STRENGTH_ELO : strengthElo;
     int row = 0;
-    while (LEVEL_ROWS[row + 1].elo < elo) row++;
+    while (LEVEL_ROWS[row + 1].elo <= elo) row++;
     const LevelRow &lo = LEVEL_ROWS[row], &hi = LEVEL_ROWS[row + 1];
     const double t = (double)(elo - lo.elo) / (hi.elo - lo.elo);
     StrengthLevel level;
-    level.nodes = (uint64_t)std::exp(std::log(lo.nodes) + t * (std::log(hi.nodes) - std::log(lo.nodes)));
-    level.noise = (int)(lo.noise + t * (hi.noise - lo.noise) + 0.5);
+    level.nodes = (uint64_t)std::llround(std::exp(std::log(lo.nodes) + t * (std::log(hi.nodes) - std::log(lo.nodes))));
+    level.noise = (int)std::lround(lo.noise + t * (hi.noise - lo.noise));
     // From 4 plies of the book at the weakest level to all of it at full strength.
     level.bookPlies = 4 + (elo - MIN_STRENGTH_ELO) * (BOOK_PLIES - 4) / (FULL_STRENGTH_ELO - MIN_STRENGTH_ELO);
     if (bitCount(gameBoard.sideMask[gameBoard.sideToMove ^ 1]) == 1) {

@@ -15,6 +15,9 @@ const int FULL_STRENGTH_ELO = 2050;
 extern int limitStrength;
 extern int strengthElo;
 
+// Whether a level below full strength is in force.
+inline bool strengthLimited() { return limitStrength && strengthElo < FULL_STRENGTH_ELO; }
+
 // What a level changes in a think: the node budget (0: none), the noise amplitude in centipawns
 // and the last ply index at which it still plays from the book.
 struct StrengthLevel {

@@ -10,6 +10,7 @@
 #include "game/gamemove.h"
 #include "movegen/generator.h"
 #include "search/search.h"
+#include "system/workers.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -22,7 +23,9 @@ int infiniteSearch;
 int multiPv = 1;
 PvLine pvLines[MAX_MULTI_PV];
 int pvLineCount;
+int threadsWanted = 1;
 
+SearchCounts reportedCounts;
 void (*reportIteration)(int line, uint64_t elapsed);
 GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
@@ -93,7 +96,74 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
+// The depth limit of the think the helpers search for.
+static int helperDepthLimit;
+
+// Helper k (from 0) skips the iterations d for which (d + phase) / size is odd: the first two
+// every other one, the next four two in four, the next six three in six, and so on, each at a
+// phase of its own, so that the helpers spread over the depths around the main thread's.
+static bool skipsIteration(int index, int depth) {
+    const int k = index - 1;
+    int size = 1;
+    while (size * (size + 1) <= k) size++;
+    const int phase = k - (size - 1) * size;
+    return (depth + phase) / size % 2 == 1;
+}
+
+// A helper's part of a think: iterative deepening of the same root on its own copy of the
+// position (which think gave it) until the main thread stops it. Its results reach the main
+// thread only through the hash tables.
+static void helperThink(int index) {
+    SearchThread &t = *searchThreads[index];
+    const int side = t.pos.sideToMove;
+    const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
+    for (int depth = 1; depth <= helperDepthLimit && !searchStopped(); depth++) {
+        t.iterScore[depth] = t.iterScore[depth - 1];
+        if (skipsIteration(index, depth)) continue;
+        t.iterDepth = depth;
+        t.scoreDropped = 0;
+        const int score = search(t, {checkers, side, depth});
+        if (!searchStopped()) t.iterScore[depth] = score;
+    }
+    publishCounts(t);
+}
+
+// Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
+static int makeThreads(int wanted) {
+    if (wanted == searchThreadCount) return searchThreadCount;
+    int count = resizeSearchThreads(wanted);
+    count = 1 + setWorkerCount(count - 1, helperThink);
+    return resizeSearchThreads(count);
+}
+
+int applyThreads() { return makeThreads(threadsWanted); }
+
+// The helpers start on the main thread's root: its position and root moves.
+static void startHelpers(const SearchThread &main, int depthLimit) {
+    if (searchThreadCount == 1) return;
+    helperDepthLimit = depthLimit;
+    for (int i = 1; i < searchThreadCount; i++) {
+        SearchThread &t = *searchThreads[i];
+        t.pos = main.pos;
+        t.rootMoveCount = main.rootMoveCount;
+        for (int j = 0; j < main.rootMoveCount; j++) t.rootMoves[j] = main.rootMoves[j];
+    }
+    startWorkers();
+}
+
+// The main thread's search is over: the helpers stop at their next node. stopSearch is left as the
+// main thread's search left it.
+static void stopHelpers() {
+    if (searchThreadCount == 1) return;
+    const int stopped = stopSearch;
+    stopSearch = 1;
+    waitWorkers();
+    stopSearch = stopped;
+}
+
 ThinkResult think() {
+    // A strength level plays at one thread, whatever Threads says (analysis stays at full strength).
+    makeThreads(strengthLimited() && !analyzeMode && !infiniteSearch ? 1 : threadsWanted);
     // The search works on its thread's copy of the game's position.
     SearchThread &t = mainThread;
     Board &pos = t.pos;
@@ -159,6 +229,7 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
+        startHelpers(t, depthLimit);
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
@@ -180,6 +251,7 @@ ThinkResult think() {
                 } else {
                     pvLineCount = 1;
                 }
+                reportedCounts = searchCounts();
                 if (postMode && reportIteration)
                     for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);
             }
@@ -188,8 +260,12 @@ ThinkResult think() {
                 if (!analyzeMode && elapsed > softLimit / 2) break;
             }
             if (searchStopped()) break;
-            if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) nodeLimit = level.nodes;
+            if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
+                nodeLimit = level.nodes;
+                shareNodeLimit();
+            }
         }
+        stopHelpers();
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }
@@ -207,6 +283,7 @@ ThinkResult think() {
     if (analyzeMode) return ANALYSIS_ENDED;
 
     const int score = fromBook ? 0 : t.iterScore[t.iterDepth < depthLimit ? t.iterDepth : depthLimit];
+    reportedCounts = searchCounts();
     const GameResult result = reportMove ? reportMove(best, fromBook, score, elapsed) : playGameMove(best);
     return result == GAME_ON ? MOVE_PLAYED : GAME_ENDED;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "board/tables.h"
 #include "game/gamemove.h"
+#include "search/search.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -29,6 +30,16 @@ struct PvLine {
 extern PvLine pvLines[MAX_MULTI_PV];
 extern int pvLineCount;
 
+// The search threads wanted (UCI's Threads, xboard's cores), 1 to MAX_SEARCH_THREADS; think makes
+// them at its start, applyThreads at once.
+extern int threadsWanted;
+// Makes threadsWanted search threads, outside a think. Returns how many there are: fewer when the
+// memory or the system's threads cannot be had.
+int applyThreads();
+
+// The counts the reports give: the search's, summed over its threads, as they stood when the
+// iteration ended (for reportMove, when the think ended).
+extern SearchCounts reportedCounts;
 // The front end's report of line `line` of a finished iteration, when postMode is set.
 extern void (*reportIteration)(int line, uint64_t elapsed);
 // The front end's handling of the move think chose: the GameResult of playing it (GAME_ON when the

@@ -106,7 +106,7 @@ void clearHashTables() {
 
 int hashFullPermille() {
     int used = 0;
-    for (int i = 0; i < 1000; i++) used += valueTable[i] != 0;
+    for (int i = 0; i < 1000; i++) used += __atomic_load_n(&valueTable[i], __ATOMIC_RELAXED) != 0;
     return used;
 }
 

@@ -2,6 +2,16 @@
 // and moveTable (the last move that raised a node's value), twice as many entries as valueTable.
 // Allocated at their default size by the first clear, resized by resizeHashTables, cleared by
 // clearHashTables; the search only reads and stores entries.
+//
+// Every search thread reads and stores entries at once, without a lock. That is safe because an
+// entry is one 64-bit word, read and written whole (a relaxed atomic load or store, a plain move on
+// x86-64 and aarch64): a reader sees either the old entry or the new one, never a mix of two. The
+// word holds its key's bits above the index and the data, so an entry matches only a key of the
+// index it is read from whose upper bits it holds: the index and the check cover the whole key
+// (from the default size up; smaller tables leave a few bits in the middle unchecked, the same for
+// one thread as for many). A value or a move is taken only from an entry that matches, as with one
+// thread; another thread's store may replace it at any time, as a later store of the same thread
+// would.
 #pragma once
 #include <cstdint>
 #include "board/tables.h"
@@ -50,7 +60,7 @@ inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int 
 
 // Returns 1 on a hit and fills value and upper.
 inline int probeValue(uint64_t key, int &value, int &upper) {
-    uint64_t entry = valueTable[key & valueIndexMask];
+    const uint64_t entry = __atomic_load_n(&valueTable[key & valueIndexMask], __ATOMIC_RELAXED);
     if ((key ^ entry) & valueCheckMask) return 0;
     value = (int)(entry & 0xFFFF) - VALUE_BIAS;
     upper = (entry & UPPER_BOUND_BIT) ? 1 : 0;
@@ -58,16 +68,18 @@ inline int probeValue(uint64_t key, int &value, int &upper) {
 }
 
 inline void storeValue(uint64_t key, int value, int upper) {
-    valueTable[key & valueIndexMask] =
-        (key & valueCheckMask) | (upper ? UPPER_BOUND_BIT : 0) | (uint64_t)(value + VALUE_BIAS);
+    const uint64_t entry = (key & valueCheckMask) | (upper ? UPPER_BOUND_BIT : 0) | (uint64_t)(value + VALUE_BIAS);
+    __atomic_store_n(&valueTable[key & valueIndexMask], entry, __ATOMIC_RELAXED);
 }
 
 inline Move probeMove(uint64_t key) {
-    uint64_t entry = moveTable[key & moveIndexMask];
+    const uint64_t entry = __atomic_load_n(&moveTable[key & moveIndexMask], __ATOMIC_RELAXED);
     if ((key ^ entry) & moveCheckMask) return 0;
     return (Move)(entry & MOVE_DATA_MASK);
 }
 
-inline void storeMove(uint64_t key, Move move) { moveTable[key & moveIndexMask] = (key & moveCheckMask) | move; }
+inline void storeMove(uint64_t key, Move move) {
+    __atomic_store_n(&moveTable[key & moveIndexMask], (key & moveCheckMask) | move, __ATOMIC_RELAXED);
+}
 
 }  // namespace KESTROVA_NAMESPACE

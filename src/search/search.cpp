@@ -1,5 +1,6 @@
 #include "search/search.h"
 #include <cstring>
+#include <new>
 #include "board/makemove.h"
 #include "eval/eval.h"
 #include "movegen/generator.h"
@@ -25,41 +26,86 @@ __attribute__((noinline, cold)) int noiseOf(uint64_t key) {
     return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
 }
 uint64_t nodeLimit;
+// Each thread's share of nodeLimit: read by every thread, changed by the main thread.
+static std::atomic<uint64_t> nodeLimitShare;
 void (*pollHook)();
 Move searchMoves[MOVE_LIST_SIZE];
 int searchMoveCount;
 
 SearchThread mainThread;
+SearchThread *searchThreads[MAX_SEARCH_THREADS] = {&mainThread};
+int searchThreadCount = 1;
+
+int resizeSearchThreads(int count) {
+    if (count < 1) count = 1;
+    if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
+    for (; searchThreadCount > count; searchThreadCount--) {
+        delete searchThreads[searchThreadCount - 1];
+        searchThreads[searchThreadCount - 1] = nullptr;
+    }
+    for (; searchThreadCount < count; searchThreadCount++) {
+        SearchThread *t = new (std::nothrow) SearchThread();
+        if (!t) break;
+        t->index = searchThreadCount;
+        searchThreads[searchThreadCount] = t;
+    }
+    return searchThreadCount;
+}
 
 void clearSearchTables() {
-    SearchThread &t = mainThread;
-    memset(t.killerMove, 0, sizeof t.killerMove);
-    memset(t.historyScore, 0, sizeof t.historyScore);
-    memset(t.pvMoves, 0, sizeof t.pvMoves);
-    memset(t.pvLength, 0, sizeof t.pvLength);
+    for (int i = 0; i < searchThreadCount; i++) {
+        SearchThread &t = *searchThreads[i];
+        memset(t.killerMove, 0, sizeof t.killerMove);
+        memset(t.historyScore, 0, sizeof t.historyScore);
+        memset(t.pvMoves, 0, sizeof t.pvMoves);
+        memset(t.pvLength, 0, sizeof t.pvLength);
+    }
 }
 
 void ageSearchTables() {
-    SearchThread &t = mainThread;
-    memmove(t.killerMove, t.killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
-    memset(t.historyScore, 0, sizeof t.historyScore);
+    for (int i = 0; i < searchThreadCount; i++) {
+        SearchThread &t = *searchThreads[i];
+        memmove(t.killerMove, t.killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
+        memset(t.historyScore, 0, sizeof t.historyScore);
+    }
+}
+
+void shareNodeLimit() {
+    nodeLimitShare.store((nodeLimit + searchThreadCount - 1) / searchThreadCount, std::memory_order_relaxed);
 }
 
 void resetSearchState() {
-    SearchThread &t = mainThread;
     stopSearch = 0;
-    t.nodeCount = 0;
-    t.qNodeCount = 0;
-    t.eval.evalCount = 0;
-    t.iterDepth = 0;
-    t.iterScore[0] = 0;
-    t.scoreDropped = 0;
-    t.selDepth = 0;
+    shareNodeLimit();
+    for (int i = 0; i < searchThreadCount; i++) {
+        SearchThread &t = *searchThreads[i];
+        t.nodeCount = 0;
+        t.qNodeCount = 0;
+        t.eval.evalCount = 0;
+        publishCounts(t);
+        t.iterDepth = 0;
+        t.iterScore[0] = 0;
+        t.scoreDropped = 0;
+        t.selDepth = 0;
+    }
+}
+
+void publishCounts(SearchThread &t) {
+    t.nodesPublished.store(t.nodeCount, std::memory_order_relaxed);
+    t.qNodesPublished.store(t.qNodeCount, std::memory_order_relaxed);
+    t.evalsPublished.store(t.eval.evalCount, std::memory_order_relaxed);
 }
 
 SearchCounts searchCounts() {
-    const SearchThread &t = mainThread;
-    return {t.nodeCount, t.qNodeCount, t.eval.evalCount};
+    const SearchThread &main = mainThread;
+    SearchCounts counts = {main.nodeCount, main.qNodeCount, main.eval.evalCount};
+    for (int i = 1; i < searchThreadCount; i++) {
+        const SearchThread &t = *searchThreads[i];
+        counts.nodes += t.nodesPublished.load(std::memory_order_relaxed);
+        counts.qNodes += t.qNodesPublished.load(std::memory_order_relaxed);
+        counts.evals += t.evalsPublished.load(std::memory_order_relaxed);
+    }
+    return counts;
 }
 
 void halveHistory(SearchThread &t) {
@@ -96,10 +142,18 @@ int nullReduction(int depth, int margin) {
     return r < depth ? r : depth;
 }
 
-// The node count with its time and input check; true once the search is to stop.
+// Every 1024 nodes of a thread: its counts published, and every 65536 of the main thread's the
+// poll of the clock and the input.
+static __attribute__((noinline)) void checkCounts(SearchThread &t) {
+    publishCounts(t);
+    if (t.index == 0 && (t.nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+}
+
+// The node count with its checks; true once the search is to stop.
 __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
-    if ((++t.nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
-    if (nodeLimit && t.nodeCount + t.qNodeCount >= nodeLimit) stopSearch = 1;
+    if ((++t.nodeCount & 0x3FF) == 0) checkCounts(t);
+    const uint64_t limit = nodeLimitShare.load(std::memory_order_relaxed);
+    if (limit && t.nodeCount + t.qNodeCount >= limit) stopSearch = 1;
     return searchStopped();
 }
 

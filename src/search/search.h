@@ -44,6 +44,8 @@ extern const int nullMarginSteps[8];
 // history carry over from one think to the next (ageSearchTables at each game move).
 struct SearchThread {
     Board pos;
+    // 0 for the main thread, which alone looks at the clock and the input.
+    int index;
     Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
     int moveCount[MOVE_LIST_PLIES];
     Move pvMoves[64][64];
@@ -54,6 +56,9 @@ struct SearchThread {
     uint64_t historyStamp;
     uint64_t nodeCount;
     uint64_t qNodeCount;
+    // The counts as the thread last published them, every 1024 nodes and at the end of its
+    // search: what the main thread reads of the other threads' counts while they search.
+    std::atomic<uint64_t> nodesPublished, qNodesPublished, evalsPublished;
     // The deepest ply any node of the search has reached, the capture search's too.
     int selDepth;
     // The iteration being searched, each iteration's score, and whether the root's score has
@@ -75,11 +80,24 @@ struct SearchThread {
 // The thread the think driver searches on (the program's own thread).
 extern SearchThread mainThread;
 
+// The search threads: searchThreads[0] is mainThread, 1 to searchThreadCount - 1 the helpers,
+// which search the same root on copies of the position and share only the hash tables.
+const int MAX_SEARCH_THREADS = 512;
+extern SearchThread *searchThreads[MAX_SEARCH_THREADS];
+extern int searchThreadCount;
+// Makes count search threads (1 to MAX_SEARCH_THREADS), the new ones zeroed; only while no search
+// runs. Returns the number there are: fewer when the memory cannot be had.
+int resizeSearchThreads(int count);
+// Publishes t's counts (nodesPublished and the others).
+void publishCounts(SearchThread &t);
+
 // Set to end the search: every thread looks at it at every node.
 extern std::atomic<int> stopSearch;
 inline bool searchStopped() { return stopSearch.load(std::memory_order_relaxed); }
 // The limits of one search, set by the front end before it starts. The search stops once a
-// thread's nodeCount + qNodeCount reaches nodeLimit (0: no limit).
+// thread's nodeCount + qNodeCount reaches its share of nodeLimit (0: no limit): the limit is shared
+// evenly among the threads by shareNodeLimit, which resetSearchState calls (and think again when
+// it changes the limit during a think).
 extern uint64_t nodeLimit;
 // The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
 extern Move searchMoves[MOVE_LIST_SIZE];
@@ -111,6 +129,8 @@ inline int staticValue(SearchThread &t, int side) {
     return value;
 }
 
+// Shares nodeLimit among the search threads.
+void shareNodeLimit();
 // Halves every history count of t.
 void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).

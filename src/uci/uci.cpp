@@ -124,6 +124,7 @@ static void printIdentity() {
     puts("option name Ponder type check default false");
     printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
+    printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     puts("option name Clear Hash type button");
     puts("option name UCI_LimitStrength type check default false");
     printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
@@ -137,7 +138,7 @@ static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
     const SearchThread &t = mainThread;
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
     char scoreText[24];
@@ -617,6 +618,16 @@ static void setOption(char **words, int count) {
             printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
                    hashTableBytes() / 1048576.0);
         }
+    } else if (strcasecmp(name, "Threads") == 0) {
+        long long v;
+        if (!readNumber(value, 1, MAX_SEARCH_THREADS, v)) {
+            infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
+            return;
+        }
+        threadsWanted = (int)v;
+        const int made = applyThreads();
+        if (made < threadsWanted) infoString("Threads %lld: only %d threads can be had", v, made);
+        threadsWanted = made;
     } else if (strcasecmp(name, "Clear Hash") == 0) {
         clearHashTables();
         clearSearchTables();

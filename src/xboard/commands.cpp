@@ -1,5 +1,6 @@
 #include "xboard/commands.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include "board/makemove.h"
 #include "engine/clock.h"
@@ -9,6 +10,7 @@
 #include "game/gamemove.h"
 #include "game/text.h"
 #include "search/hashtable.h"
+#include "search/search.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -89,7 +91,7 @@ bool takeBackMove() {
 CommandCode handleCommand(char *line) {
     if (startsWith(line, "xboard", 6)) {
         closeOpenLine();
-        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 "
+        printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
                "option=\"MultiPV -spin 1 1 %d\" option=\"UCI_LimitStrength -check 0\" "
                "option=\"UCI_Elo -spin %d %d %d\" option=\"Strength Seed -spin 0 0 %u\" done=1\n",
                ENGINE_NAME, MAX_MULTI_PV, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, MAX_STRENGTH_SEED);
@@ -176,6 +178,12 @@ CommandCode handleCommand(char *line) {
         char n[ECHO_SIZE];
         closeOpenLine();
         printf("pong %s\n", escapeText(argumentAt(line, 5), n));
+        return CMD_HANDLED;
+    }
+    if (startsWith(line, "cores", 5)) {
+        // The search threads from the next think on (a ponder search goes on with its own).
+        const long long n = strtoll(argumentAt(line, 6), nullptr, 10);
+        threadsWanted = n < 1 ? 1 : n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : (int)n;
         return CMD_HANDLED;
     }
     if (startsWith(line, "memory", 6)) {

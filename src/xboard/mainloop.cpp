@@ -29,7 +29,7 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     const PvLine &pv = pvLines[line];
     const int mate = movesToMate(pv.score);
     const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     printf("%2d %5d %6llu %9llu  ", mainThread.iterDepth, score, (unsigned long long)(elapsed / 10),
            (unsigned long long)(counts.nodes + counts.qNodes));
     char buf[6];
@@ -41,7 +41,7 @@ static void printThinkingLine(int line, uint64_t elapsed) {
 }
 
 static void printKibitz(int score, uint64_t elapsed) {
-    const SearchCounts counts = searchCounts();
+    const SearchCounts &counts = reportedCounts;
     printf("\nkibitz W: %d Nodes: %llu QNodes: %llu Evals: %llu cs: %llu knps: %llu\n", score,
            (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
            (unsigned long long)(elapsed / 10), (unsigned long long)((counts.nodes + counts.qNodes) / (elapsed + 1)));

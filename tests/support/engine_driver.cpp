@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -36,6 +37,11 @@ std::string benchBinary() {
 static std::string runner() { return fromEnvironment("KESTROVA_RUNNER", ""); }
 
 std::string runnerPrefix() { return runner().empty() ? "" : runner() + " "; }
+
+int testThreads() {
+    const int n = atoi(fromEnvironment("KESTROVA_TEST_THREADS", "1").c_str());
+    return n > 1 ? n : 1;
+}
 
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
     signal(SIGPIPE, SIG_IGN);

@@ -23,6 +23,9 @@ std::string perftBinary();
 std::string benchBinary();
 // The runner and a blank, or "" when there is none, to put before a command line.
 std::string runnerPrefix();
+// The search threads the protocol tests give the engine: KESTROVA_TEST_THREADS, else 1 (the
+// tests run once as they are and once more with several threads).
+int testThreads();
 
 // Starts the binary in workDir with the given extra arguments.
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args = {},

@@ -1,0 +1,16 @@
+// Helper threads for the search: each runs a function of the engine's every time they are
+// started, while the starting thread goes on with its own part, and the starter then waits until
+// all have finished. The helpers sleep between starts. Built once for every program, outside the
+// per-level copies of the engine (board/level.h): it holds the system's threads.
+#pragma once
+
+typedef void (*WorkerBody)(int index);
+
+// Makes count helpers (0 and up), with the indices 1 to count; each start runs body(index) in each.
+// Only while no start is running. Returns the number of helpers there are afterwards: fewer than
+// count when the system gives no more threads.
+int setWorkerCount(int count, WorkerBody body);
+// Lets every helper run the body once.
+void startWorkers();
+// Returns once every helper has returned from the body of the last start.
+void waitWorkers();

@@ -1,0 +1,145 @@
+// Thinks on several search threads, in this process: the helpers' counts are summed, a node limit
+// is shared among the threads, a stop reaches every thread, and one thread afterwards searches as
+// it did before. (The protocol tests run once more with four threads: FourThreads.*.)
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+#include "board/position.h"
+#include "engine/clock.h"
+#include "engine/think.h"
+#include "game/book.h"
+#include "game/gamemove.h"
+#include "search/hashtable.h"
+#include "search/search.h"
+#include "support/board_helpers.h"
+#include "support/board_snapshot.h"
+
+namespace {
+
+const char MIDDLEGAME[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
+
+Move played;
+GameResult keepMove(Move best, bool, int, uint64_t) {
+    played = best;
+    return GAME_ON;
+}
+void keepSearching() {}
+
+int pollsUntilStop;
+void stopAfterPolls() {
+    if (--pollsUntilStop <= 0) stopSearch = 1;
+}
+
+struct Outcome {
+    Move best;
+    SearchCounts counts;
+    uint64_t mainNodes;  // the main thread's own nodes and capture-search nodes
+};
+
+class SearchThreads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clockCentis = 99999999;
+        movesPerControl = incrementMillis = moveTimeMillis = 0;
+        postMode = ponderOn = analyzeMode = pondering = infiniteSearch = 0;
+        bookActive = 0;
+        pollHook = keepSearching;
+        reportMove = keepMove;
+    }
+    void TearDown() override {
+        nodeLimit = 0;
+        threadsWanted = 1;
+        EXPECT_EQ(applyThreads(), 1);
+        EXPECT_EQ(stopSearch, 0);
+    }
+
+    // A think of fen to depth at the given number of threads, from empty tables.
+    static Outcome thinkAt(int threads, const char *fen, int depth) {
+        threadsWanted = threads;
+        EXPECT_EQ(applyThreads(), threads);
+        loadFen(gameBoard, fen);
+        clearHashTables();
+        clearSearchTables();
+        engineSide = gameBoard.sideToMove;
+        maxDepth = depth;
+        played = 0;
+        const BoardSnapshot before = takeSnapshot(gameBoard);
+        think();
+        EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard)));
+        return {played, reportedCounts, mainThread.nodeCount + mainThread.qNodeCount};
+    }
+};
+
+bool legalHere(const char *fen, Move m) { return playMoves(fen, {moveName(m)}); }
+
+} // namespace
+
+TEST_F(SearchThreads, FourThreadsSumTheirCountsAndPlayALegalMove) {
+    const Outcome o = thinkAt(4, MIDDLEGAME, 9);
+    EXPECT_TRUE(legalHere(MIDDLEGAME, o.best)) << moveName(o.best);
+    ASSERT_EQ(searchThreadCount, 4);
+    // The reported counts are every thread's, the helpers' as they published them at their end.
+    SearchCounts sum = {0, 0, 0};
+    for (int i = 0; i < searchThreadCount; i++) {
+        const SearchThread &t = *searchThreads[i];
+        EXPECT_GT(t.nodeCount, 0u) << "thread " << i;
+        sum.nodes += t.nodeCount;
+        sum.qNodes += t.qNodeCount;
+        sum.evals += t.eval.evalCount;
+    }
+    EXPECT_EQ(o.counts.nodes, sum.nodes);
+    EXPECT_EQ(o.counts.qNodes, sum.qNodes);
+    EXPECT_EQ(o.counts.evals, sum.evals);
+    EXPECT_GT(o.counts.nodes + o.counts.qNodes, o.mainNodes);
+}
+
+// With one thread again the search is the one of one thread before the helpers ran.
+TEST_F(SearchThreads, OneThreadAfterFourSearchesAsBefore) {
+    const Outcome alone = thinkAt(1, MIDDLEGAME, 7);
+    thinkAt(4, MIDDLEGAME, 7);
+    EXPECT_EQ(searchThreadCount, 4);
+    const Outcome again = thinkAt(1, MIDDLEGAME, 7);
+    EXPECT_EQ(searchThreadCount, 1);
+    EXPECT_EQ(again.best, alone.best);
+    EXPECT_EQ(again.counts.nodes, alone.counts.nodes);
+    EXPECT_EQ(again.counts.qNodes, alone.counts.qNodes);
+    EXPECT_EQ(again.counts.evals, alone.counts.evals);
+}
+
+// Each thread searches its share of the limit; the first to reach it stops them all.
+TEST_F(SearchThreads, NodeLimitIsSharedAmongTheThreads) {
+    nodeLimit = 40000;
+    const Outcome o = thinkAt(4, MIDDLEGAME, MAX_PLY);
+    EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
+    const uint64_t total = o.counts.nodes + o.counts.qNodes;
+    EXPECT_LE(total, 41000u);
+    EXPECT_GT(total, 10000u);
+    for (int i = 0; i < searchThreadCount; i++) {
+        const SearchThread &t = *searchThreads[i];
+        EXPECT_LE(t.nodeCount + t.qNodeCount, 10000u + 1000u) << "thread " << i;
+    }
+    EXPECT_EQ(stopSearch, 1);
+    resetSearchState();
+}
+
+// The main thread's poll stops the search: every helper stops with it, and none goes on counting.
+TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
+    infiniteSearch = 1;
+    pollsUntilStop = 3;
+    pollHook = stopAfterPolls;
+    const Outcome o = thinkAt(4, MIDDLEGAME, MAX_PLY);
+    infiniteSearch = 0;
+    EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
+    // The third poll, at 3 x 65536 nodes of the main thread, stopped it (the nodes after it only
+    // say that they are stopped).
+    EXPECT_GE(mainThread.nodeCount, 3u * 65536);
+    EXPECT_LT(mainThread.nodeCount, 4u * 65536);
+    EXPECT_GT(o.counts.nodes, mainThread.nodeCount);
+    const SearchCounts after = searchCounts();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const SearchCounts later = searchCounts();
+    EXPECT_EQ(later.nodes, after.nodes);
+    EXPECT_EQ(later.qNodes, after.qNodes);
+    EXPECT_EQ(stopSearch, 1);
+    resetSearchState();
+}
