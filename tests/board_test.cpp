@@ -1,9 +1,11 @@
 // Board tables, sliding-piece lookups and attack queries.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <climits>
 #include <random>
 #include <vector>
 #include "board/attacks.h"
+#include "board/number.h"
 #include "board/position.h"
 #include "board/sliders.h"
 #include "board/tables.h"
@@ -430,4 +432,41 @@ TEST(AttackQueries, MatchASquareBySquareWalkOnRandomBoards) {
         }
     }
     loadFen(gameBoard, START_FEN);  // leave a real position behind
+}
+
+// The one number reader: as "%d" reads (blanks, a sign, digits, stopping at the first other
+// character), but clamped to the field's range instead of overflowing.
+TEST(NumberReader, ReadsLikeScanfButClampsToTheRange) {
+    struct Case {
+        const char *text;
+        long long low, high;
+        int length;
+        long long value;
+        bool clamped;
+    } cases[] = {
+        {"42", 0, 100, 2, 42, false},
+        {"  +7 8", 0, 100, 4, 7, false},
+        {"\t-3x", -10, 10, 3, -3, false},
+        {"101", 0, 100, 3, 100, true},
+        {"-1", 0, 100, 2, 0, true},
+        {"4294967396", 0, INT_MAX, 10, INT_MAX, true},
+        {"2147483648", 0, INT_MAX, 10, INT_MAX, true},
+        {"99999999999999999999999999999", -5, 5, 29, 5, true},
+        {"-99999999999999999999999999999", -5, 5, 30, -5, true},
+        {"9223372036854775807", 0, LLONG_MAX, 19, LLONG_MAX, false},
+        {"007", 0, 100, 3, 7, false},
+        {"", 0, 100, 0, 0, false},
+        {"x1", 0, 100, 0, 0, false},
+        {"-", 0, 100, 0, 0, false},
+        {"+ 1", 0, 100, 0, 0, false},
+        {".5", 0, 100, 0, 0, false},
+    };
+    for (const Case &c : cases) {
+        const NumberRead r = readNumber(c.text, c.low, c.high);
+        EXPECT_EQ(r.length, c.length) << '"' << c.text << '"';
+        if (c.length) {
+            EXPECT_EQ(r.value, c.value) << '"' << c.text << '"';
+            EXPECT_EQ(r.clamped, c.clamped) << '"' << c.text << '"';
+        }
+    }
 }

@@ -245,31 +245,34 @@ TEST(BookLoad, TagsWithoutMoveTextCarryOverToTheNextGame) {
     EXPECT_EQ(bookCount[BLACK], 1);
 }
 
+// Loading tells the controller nothing: no results of book games, no complaints about book text.
 TEST(BookLoad, MoveTextIsReadPairByPair) {
     struct Case {
         const char *name;
-        const char *moves;     // the move text line
-        int plies;             // plies the game supplies
-        const char *printed;   // what its end prints on standard output ("" for nothing)
-        const char *refused;   // what it prints on standard error
+        const char *moves; // the move text line
+        int plies;         // plies the game supplies
     };
     const Case cases[] = {
-        {"complete line", "1.e4 e5 2.Nf3 Nc6 3.Bb5 *", 5, "", ""},
-        {"blank after the first dot", "1. e4 e5 2.Nf3 Nc6 *", 0, "", ""},
-        {"blank after a later dot", "1.e4 e5 2. Nf3 Nc6 *", 2, "", ""},
-        {"two blanks between pairs", "1.e4 e5  2.Nf3 Nc6 3.Bb5 *", 5, "", ""},
+        {"complete line", "1.e4 e5 2.Nf3 Nc6 3.Bb5 *", 5},
+        {"blank after the first dot", "1. e4 e5 2.Nf3 Nc6 *", 0},
+        {"blank after a later dot", "1.e4 e5 2. Nf3 Nc6 *", 2},
+        {"two blanks between pairs", "1.e4 e5  2.Nf3 Nc6 3.Bb5 *", 5},
         // The scan moves on by the two words and two characters, so each extra blank inside
         // a pair uses up the blank before the next pair, and a second one lands inside a word.
-        {"two blanks inside one pair", "1.e4  e5 2.Nf3 Nc6 3.Bb5 *", 5, "", ""},
-        {"two blanks inside two pairs", "1.e4  e5 2.Nf3  Nc6 3.Bb5 *", 4, "", ""},
-        {"draw after a white move", "1.e4 e5 2.Nf3 1/2-1/2", 3, "UNKNOWN COMMAND: 1/2-1/2\n", ""},
-        {"win after a white move", "1.e4 e5 2.Nf3 1-0", 3, "UNKNOWN COMMAND: 1-0\n", ""},
-        {"loss after a black move", "1.e4 e5 2.Nf3 Nc6 0-1", 4, "", ""},
-        {"illegal black move", "1.e4 e5 2.Nf3 Ke6 3.Bc4 *", 3, "", "Illegal move: Ke6\n"},
-        {"no move at all", "1.Zz9 e5 *", 0, "UNKNOWN COMMAND: Zz9\n", ""},
-        {"castling", "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.O-O Nf6 *", 8, "", ""},
-        {"mate within the line", "1.f3 e5 2.g4 Qh4# *", 4, "0-1 {Black mates}\n", ""},
-        {"line without a result", "1.e4 e5 2.Nf3", 3, "", ""},
+        {"two blanks inside one pair", "1.e4  e5 2.Nf3 Nc6 3.Bb5 *", 5},
+        {"two blanks inside two pairs", "1.e4  e5 2.Nf3  Nc6 3.Bb5 *", 4},
+        {"draw after a white move", "1.e4 e5 2.Nf3 1/2-1/2", 3},
+        {"win after a white move", "1.e4 e5 2.Nf3 1-0", 3},
+        {"loss after a black move", "1.e4 e5 2.Nf3 Nc6 0-1", 4},
+        {"illegal black move", "1.e4 e5 2.Nf3 Ke6 3.Bc4 *", 3},
+        {"no move at all", "1.Zz9 e5 *", 0},
+        {"castling", "1.e4 e5 2.Nf3 Nc6 3.Bc4 Bc5 4.O-O Nf6 *", 8},
+        {"mate within the line", "1.f3 e5 2.g4 Qh4# *", 4},
+        {"repetition within the line", "1.Nf3 Nf6 2.Ng1 Ng8 3.Nf3 Nf6 4.Ng1 Ng8 5.e4 *", 9},
+        {"stalemate within the line",
+         "1.e3 a5 2.Qh5 Ra6 3.Qxa5 h5 4.h4 Rah6 5.Qxc7 f6 6.Qxd7+ Kf7 7.Qxb7 Qd3 8.Qxb8 Qh7 9.Qxc8 Kg6 10.Qe6 *", 19},
+        {"truncated line", "1.e4 e5 2.Nf", 2},
+        {"line without a result", "1.e4 e5 2.Nf3", 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,8 +280,8 @@ TEST(BookLoad, MoveTextIsReadPairByPair) {
         EXPECT_EQ(gameLength(0), c.plies);
         EXPECT_EQ(bookSide[0], c.plies ? WHITE : 2);
         EXPECT_EQ(bookCount[WHITE], c.plies ? 1 : 0);
-        EXPECT_EQ(o.out, c.printed);
-        EXPECT_EQ(o.err, c.refused);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "");
     }
 }
 
@@ -323,7 +326,7 @@ TEST(BookLoad, EveryLineStartingWithOneUsesASlot) {
     EXPECT_EQ(bookSide[4], BLACK);
     EXPECT_EQ(bookCount[WHITE], 1);
     EXPECT_EQ(bookCount[BLACK], 1);
-    EXPECT_EQ(o.err, "Illegal move: Bc2\n");
+    EXPECT_EQ(o.err, "");
 }
 
 TEST(BookLoad, ReadsNoMoreMoveLinesThanItHasSlots) {
@@ -387,7 +390,7 @@ TEST(BookLoad, LongWordsAndLongLinesAreCutSafely) {
         std::string(254, 'z') + "[Black \"Kestrova\"]\n" + "1.d4 d5 2.c4 *\n");
     EXPECT_EQ(bookSide[0], WHITE);
     EXPECT_EQ(gameLength(0), 3);
-    EXPECT_EQ(o.out.rfind("UNKNOWN COMMAND: NNN", 0), 0u) << o.out;
+    EXPECT_EQ(o.out, "");
     EXPECT_EQ(bookSide[1], 2);
     EXPECT_EQ(bookSide[2], BLACK);
     EXPECT_EQ(gameLength(2), 3);

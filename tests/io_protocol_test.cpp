@@ -15,16 +15,27 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const bool SANITIZED = true;
+#if defined(__SANITIZE_THREAD__)
+const bool THREAD_SANITIZED = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-const bool SANITIZED = true;
+#if __has_feature(thread_sanitizer)
+const bool THREAD_SANITIZED = true;
 #else
-const bool SANITIZED = false;
+const bool THREAD_SANITIZED = false;
 #endif
 #else
-const bool SANITIZED = false;
+const bool THREAD_SANITIZED = false;
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+const bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+const bool SANITIZED = true;
+#else
+const bool SANITIZED = THREAD_SANITIZED;
+#endif
+#else
+const bool SANITIZED = THREAD_SANITIZED;
 #endif
 
 // Under wine each start takes a while; the native build runs every case many times.
@@ -74,7 +85,8 @@ TEST(IoProtocol, InputAfterQuitNeverCrashesOrHangs) {
         {"uci\ngo infinite\nquit\n", "isready\nstop\n"},
         {"xboard\nnew\ngo\nquit\n", std::string(3000, 'x') + "\n"},
     };
-    const int runs = underRunner() ? 2 : 15;
+    // A program under ThreadSanitizer takes over a second to start.
+    const int runs = underRunner() ? 2 : THREAD_SANITIZED ? 5 : 15;
     for (const Case &c : cases) {
         for (int run = 0; run < runs; run++) {
             SCOPED_TRACE(std::string(c.start) + ", run " + std::to_string(run));
@@ -170,9 +182,10 @@ TEST(IoProtocol, RepliesRepeatInputEscaped) {
         {"\x1b[2J", "info string unknown command \\x1b[2J\n"},
         {"setoption name \x07 value 1", "info string unknown option \\x07\n"},
         {"position startpos moves e2e4 \x1b[A", "info string illegal move \\x1b[A (move 2 of the list)"},
-        {"position fen \x1b]2;x\x07 w - - 0 1", "info string illegal position, FEN refused: \\x1b]2;x\\x07 w - - 0 1"},
         {"go depth 1 \x1b", "info string go: \\x1b is not a go parameter, ignored\n"},
         {"go depth 1 searchmoves \x1b\x05", "info string searchmoves: \\x1b\\x05 is not a legal move here"},
+        // Last: after a refused position the engine has none, and searchmoves are not judged.
+        {"position fen \x1b]2;x\x07 w - - 0 1", "info string illegal position, FEN refused: \\x1b]2;x\\x07 w - - 0 1"},
     };
     for (const Case &c : uciCases) EXPECT_TRUE(ask(uci, c.line, c.reply)) << c.reply;
     // And what arrives during a search.

@@ -7,6 +7,7 @@
 #include "board/attacks.h"
 #include "board/makemove.h"
 #include "board/position.h"
+#include "board/wide.h"
 #include "game/notation.h"
 #include "movegen/generator.h"
 #include "support/board_helpers.h"
@@ -297,4 +298,30 @@ TEST(Registration, PutKingMovesDropsAttackedTargetsAndGoesOn) {
     Move *end = putKingMoves(gameBoard, encodeMove(sq("e1"), 0, KING, WHITE), squares("d1 d2"), squares("e2 f1 f2"),
                              list, WHITE);
     EXPECT_EQ(registered(list, end, KING, WHITE), "e1d1:6 e1f1:0 e1e2:0");
+}
+
+// The eight-wide helpers of the generator: the tests link the baseline's word-at-a-time forms,
+// whose results must be those of the x86-64-v3 forms (which the bench and perft in every form check).
+TEST(WideStores, SpreadStoreAndPickGiveTheWordsOfEveryForm) {
+    EXPECT_EQ(spreadBits(0b1011, 0xF0F0), 0xB0u);
+    EXPECT_EQ(spreadBits(0xFF, 0x5555), 0x5555u);
+    EXPECT_EQ(spreadBits(0b10, 0xAAAA), 0x8u);
+    for (uint64_t x : {0x0123456789ABCDEFull, 0xFFFFFFFFFFFFFFFFull, 0x8000000000000001ull})
+        for (uint64_t mask : {0x00FF00FF00FF00FFull, 0x8142241818244281ull, 0x5555ull})
+            EXPECT_EQ(spreadBits(gatherBits(x, mask), mask), x & mask) << std::hex << x << " " << mask;
+
+    uint32_t out[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0xDEAD};
+    storeWidenedSquares(out, 0x3F00070605040302ull, 0x10000);
+    const uint32_t widened[8] = {0x10000 | 2 << 6, 0x10000 | 3 << 6, 0x10000 | 4 << 6, 0x10000 | 5 << 6,
+                                 0x10000 | 6 << 6, 0x10000 | 7 << 6, 0x10000,          0x10000 | 63 << 6};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], widened[i]) << i;
+    EXPECT_EQ(out[8], 0xDEADu);
+
+    alignas(32) const uint32_t words[8] = {10, 11, 12, 13, 14, 15, 16, 17};
+    storePickedWords(out, words, 0x0001020304050607ull);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], 17u - i) << i;
+    storePickedWords(out, words, 0x0303030300000201ull);
+    const uint32_t picked[8] = {11, 12, 10, 10, 13, 13, 13, 13};
+    for (int i = 0; i < 8; i++) EXPECT_EQ(out[i], picked[i]) << i;
+    EXPECT_EQ(out[8], 0xDEADu);
 }

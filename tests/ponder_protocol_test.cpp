@@ -47,12 +47,11 @@ bool parseThinking(const std::string &line, ThinkingLine &t) {
     return true;
 }
 
-// The prompt and the "." reply end without a line end, so a thinking line may follow them.
+// The prompt ends without a line end, so a thinking line may follow it.
 std::vector<ThinkingLine> thinkingIn(const std::string &text) {
     std::vector<ThinkingLine> result;
     for (std::string line : splitLines(text)) {
-        for (const char *prefix : {"> ", "stat01: "})
-            if (line.rfind(prefix, 0) == 0) line = line.substr(strlen(prefix));
+        if (line.rfind("> ", 0) == 0) line = line.substr(2);
         ThinkingLine t;
         if (parseThinking(line, t)) result.push_back(t);
     }
@@ -275,7 +274,7 @@ TEST_F(PonderProtocol, IllegalReplyIsRefusedAndPonderingEnds) {
     sendLine(e, "e2e4"); // the pawn already stands on e4
     const size_t sent = e.out.size();
     sendLine(e, "."); // answered only once the ponder search is over
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
     drain(e, 300);
     EXPECT_NE(e.err.find("Illegal move: e2e4"), std::string::npos) << e.err;
     EXPECT_EQ(e.out.find("move ", sent), std::string::npos);
@@ -322,7 +321,7 @@ TEST_F(PonderProtocol, EasyEndsPondering) {
     if (HasFatalFailure()) return;
     sendLine(e, "easy");
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
     const size_t stat = e.consumed;
     drain(e, 1500);
     for (const ThinkingLine &t : thinkingIn(e.out.substr(stat))) ADD_FAILURE() << "still thinks at depth " << t.depth;
@@ -442,11 +441,13 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
     EXPECT_NE(e.err.find("Illegal move: h7h4"), std::string::npos) << e.err;
     // "." is answered while the search goes on: no restart at depth 1.
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
     const size_t stat = e.consumed;
     const int reached = thinkingIn(e.out.substr(0, stat)).back().depth;
     char next[16];
     snprintf(next, sizeof next, "\n%2d ", reached + 1);
+    // The next line may follow the stat01 line at once: look from that line's own line end.
+    e.consumed = stat - 1;
     ASSERT_TRUE(waitFor(e, next, MOVE_TIMEOUT));
     for (const ThinkingLine &t : thinkingIn(e.out.substr(stat))) EXPECT_GT(t.depth, reached);
 
@@ -455,7 +456,7 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
     sendLine(e, "g8f6");
     sendLine(e, "d2d3");
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
     const size_t quiet = e.consumed;
     drain(e, 1000);
     EXPECT_TRUE(thinkingIn(e.out.substr(quiet)).empty());
@@ -491,11 +492,25 @@ TEST_F(AnalysisProtocol, MateFoundWaitsForInputWithoutMoving) {
     EXPECT_EQ(e.out.find("kibitz"), std::string::npos);
     EXPECT_EQ(e.out.find("1-0"), std::string::npos);
 
-    // Still waiting: the reply comes, the mate is found again, and nothing is played.
+    // Still waiting: "." and ping are answered, the finished analysis stays finished (no search
+    // again from depth 1), and nothing is played.
+    const size_t before = e.out.size();
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000));
-    ASSERT_TRUE(waitFor(e, "a1a8", MOVE_TIMEOUT));
-    drain(e, 300);
+    sendLine(e, "ping 7");
+    ASSERT_TRUE(waitFor(e, "pong 7\n", 10000));
+    drain(e, 500);
+    const std::string after = e.out.substr(before);
+    EXPECT_EQ(after.find("stat01: "), after.find_first_not_of('\n')) << after;
+    unsigned long long cs = 0, nodes = 0;
+    int depth = 0, left = -1, total = 0;
+    ASSERT_EQ(sscanf(after.c_str() + after.find("stat01: "), "stat01: %llu %llu %d %d %d", &cs, &nodes, &depth, &left, &total),
+              5)
+        << after;
+    EXPECT_EQ(depth, lines.back().depth);
+    EXPECT_EQ(nodes, lines.back().nodes);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(total, 17); // the king's 5 moves and the rook's 12
+    EXPECT_TRUE(thinkingIn(after).empty()) << after;
     EXPECT_EQ(e.out.find("move "), std::string::npos);
     sendLine(e, "exit");
     sendLine(e, "quit");

@@ -158,6 +158,15 @@ TEST(LoadFen, CountersSideAndCastlingFields) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", WHITE, 0, 0x3C0},
         // Ending after the side letter: no rights either.
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w", WHITE, 0, 0},
+        // Counters beyond the engine's ranges are clamped: the clock to 100 (the fifty moves are
+        // complete either way), the full-move number to the ply index where a game is renumbered.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 101 80", WHITE, 100 * 1024 + 158, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 80", WHITE, 100 * 1024 + 158, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 481", WHITE, RENUMBER_AT, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 482", WHITE, RENUMBER_AT, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 480", BLACK, RENUMBER_AT - 1, 0},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 7 4294967397", BLACK, 7 * 1024 + RENUMBER_AT - 1, 0},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", WHITE, 0, 0},
     };
     for (const Case &c : cases) {
         loadFen(gameBoard, c.fen);
@@ -298,15 +307,23 @@ TEST(FenIsPlayable, AcceptsAndRefuses) {
         {"2nnnk2/pppppppp/8/8/8/8/8/4K3 w - - 0 1", false},
         {"2nnnk2/ppppppp1/8/8/8/8/8/4K3 w - - 0 1", true},
         {"rnbqkbnr/pppppppp/8/8/8/8/8/RRRRK3 w - - 0 1", true},
-        // Clock and full-move number.
+        // No pawn on the first or last rank.
+        {"4k2P/8/8/8/8/8/8/4K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", false},
+        {"P3k3/8/8/8/8/8/8/4K3 b - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/p3K3 w - - 0 1", false},
+        {"4k3/7P/8/8/8/8/7p/4K3 w - - 0 1", true},
+        // Move counters of any size (loadFen clamps them); a negative one is none.
         {"4k3/8/8/8/8/8/8/4K3 w - - 100 1", true},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 101 1", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 101 1", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", true},
         {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", false},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", false},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 481", true},
-        {"4k3/8/8/8/8/8/8/4K3 b - - 0 481", false},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 482", false},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", false},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 481", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 482", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999", true},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 x", false},
     };
     for (const Case &c : cases) EXPECT_EQ(fenIsPlayable(c.fen), c.playable) << '"' << c.fen << '"';
 }

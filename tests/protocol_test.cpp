@@ -1,6 +1,7 @@
 // The xboard protocol of the real engine binary, driven over pipes line by line, and the setting
 // commands of the interpreter called directly.
 #include <gtest/gtest.h>
+#include <climits>
 #include <poll.h>
 #include <unistd.h>
 #include <cstdio>
@@ -150,8 +151,9 @@ TEST(Protocol, RepliesToCommandLines) {
     const Case cases[] = {
         {"xboard", FEATURES},
         // No line end of its own: the next protocol line (here the marker's reply) ends it.
-        {".", "\nstat01: \n"},
-        {".stat", "\nstat01: \n"},
+        // No search yet: no time, nodes or depth; the start position's 20 moves.
+        {".", "stat01: 0 0 0 0 20\n"},
+        {".stat", "stat01: 0 0 0 0 20\n"},
         {"?", "UNKNOWN COMMAND: ?\n\n"},
         {"ping 7", "pong 7\n"},
         {"ping", "pong \n"},
@@ -479,6 +481,18 @@ TEST(Protocol, FenArgumentWaitsForGo) {
     quitEngine(e);
 }
 
+// A depth beyond the deepest iteration is the deepest (not depth 1 as a wrapped number would
+// give): the mate in two is found at depth 3 and ends the think.
+TEST(Protocol, DepthArgumentOutOfRangeIsTheDeepest) {
+    EngineProcess e = startQuiet({"-sd", "99999999999999999999", "k7/8/2K5/8/8/8/8/7R w - - 0 1"});
+    EXPECT_EQ(replyTo(e, nullptr).out, "\n");
+    sendLine(e, "go");
+    const std::string think = waitForMove(e);
+    EXPECT_EQ(playedMove(think), "c6b6");
+    EXPECT_EQ(thinkingDepths(think), std::vector<int>({1, 2, 3}));
+    quitEngine(e);
+}
+
 TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
     EngineProcess e = startQuiet();
     replyTo(e, "sd 1");
@@ -533,7 +547,7 @@ TEST_F(SettingCommands, NumberConversions) {
         {"level 0 1 0.25", 0, 1, 0, 250, 0, 9, 444},
         {"level 0 1 .5", 0, 1, 0, 500, 0, 9, 444},
         {"level 0 1 1.2345", 0, 1, 0, 1234, 0, 9, 444},
-        {"level 0 1 -2", 0, 1, 0, -2000, 0, 9, 444},
+        {"level 0 1 -2", 0, 1, 0, 0, 0, 9, 444},
         {"level 0 1 99999999999", 0, 1, 0, 1000000000, 0, 9, 444},
         {"level 0 2: 5", 0, 2, 0, 7000, 0, 9, 444},
         {"level 30", 30, 22, 33, 7000, 0, 9, 444},
@@ -555,6 +569,17 @@ TEST_F(SettingCommands, NumberConversions) {
         {"st x", 11, 22, 33, 7000, 0, 9, 444},
         {"st -4", 11, 22, 33, 7000, 0, 9, 444},
         {"otim 500", 11, 22, 33, 7000, 0, 9, 444},
+        // Numbers out of a field's range take its nearest end, never wrapping or going negative.
+        {"time 4294967396", 11, 22, 33, 7000, 0, 9, INT_MAX},
+        {"time 2147483648", 11, 22, 33, 7000, 0, 9, INT_MAX},
+        {"time -5", 11, 22, 33, 7000, 0, 9, 0},
+        {"time 99999999999999999999999999", 11, 22, 33, 7000, 0, 9, INT_MAX},
+        {"sd 99999999999999999999", 11, 22, 33, 7000, 0, 63, 444},
+        {"sd 64", 11, 22, 33, 7000, 0, 63, 444},
+        {"sd -3", 11, 22, 33, 7000, 0, 0, 444},
+        {"level 4294967336 5 0", INT_MAX, 5, 0, 0, 0, 9, 444},
+        {"level -40 -5:-3 2", 0, 0, 0, 7000, 0, 9, 444},
+        {"level 0 5:99999999999 1", 0, 5, INT_MAX, 1000, 0, 9, 444},
     };
     for (const Case &c : cases) {
         resetNumbers();
@@ -597,8 +622,8 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
     EXPECT_EQ(run("st 2"), CMD_HANDLED);
     EXPECT_EQ(run("time 100000"), CMD_HANDLED);
     setThinkLimits(0);
-    EXPECT_EQ(hardLimit, 1800u);
-    EXPECT_EQ(softLimit, 1800u);
+    EXPECT_EQ(hardLimit, 1880u);
+    EXPECT_EQ(softLimit, 1880u);
     EXPECT_EQ(run("level 40 5 0"), CMD_HANDLED);
     EXPECT_EQ(moveTimeMillis, 0);
     setThinkLimits(0);

@@ -307,7 +307,7 @@ TEST_F(ThinkProtocol, MultiPvOptionGivesLinesOfTheirOwn) {
     EXPECT_EQ(three.thinking[0].score, one.thinking[0].score);
 
     // Out of range is clamped (64: here every one of the six moves), then back to one line.
-    send("option MultiPV=99");
+    send("option MultiPV=4294967299");
     send("force");
     send("setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
     send("sd 2");
@@ -348,8 +348,8 @@ TEST_F(ThinkProtocol, PingIsAnsweredAfterWhatCameBefore) {
     sync();
 }
 
-// memory N sizes the hash tables: other sizes think with other node counts; memory that cannot
-// be had is refused with tellusererror and the tables stay.
+// memory N sizes the hash tables: other sizes think with other node counts; a size over what the
+// machine holds is clamped to it.
 TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
     const char *fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
     // The last iteration's nodes of a fresh engine after the given lines.
@@ -368,9 +368,25 @@ TEST_F(ThinkProtocol, MemorySizesTheHashTables) {
     const unsigned long small = lastNodes({"memory 1"});
     EXPECT_NE(small, plain);
     EXPECT_NE(lastNodes({"memory 1024"}), plain);
-    EXPECT_EQ(lastNodes({"memory 1", "memory 1000000"}), small);
-    sendLine(engine, "memory 1000000");
-    EXPECT_EQ(sync(), "tellusererror memory 1000000: so much memory cannot be had, the hash tables keep their 0.75 MiB\n");
+    // Over half of the machine's memory: that half, said so, with the size the tables take (the
+    // largest that fits). Nothing searches with them: their memory is taken only as a search
+    // touches it.
+    restart();
+    sendLine(engine, "memory 99999999999999999999");
+    const std::string told = sync();
+    const std::string start = "telluser memory ";
+    const size_t at = told.find(start);
+    ASSERT_NE(at, std::string::npos) << told;
+    long long asked = 0, most = 0;
+    double taken = 0;
+    ASSERT_EQ(sscanf(told.c_str() + at, "telluser memory %lld: over half of this machine's memory (%lld MiB), the hash "
+                     "tables take %lf MiB",
+                     &asked, &most, &taken),
+              3)
+        << told;
+    EXPECT_GT(asked, most);
+    EXPECT_LE(taken, most);
+    EXPECT_GT(taken, most / 2);
 }
 
 TEST_F(ThinkProtocol, PositionWithoutMovesAnnouncesTheResultAndPlaysNothing) {

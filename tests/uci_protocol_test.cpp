@@ -206,13 +206,24 @@ TEST(UciProtocol, SearchMatchesXboardIterationForIteration) {
 
 // --- Start, options ----------------------------------------------------------------------------
 
+// The maximum of the Hash option in the uci reply (empty when there is none).
+std::string hashMaximumIn(const std::string &hello) {
+    const std::string start = "option name Hash type spin default 48 min 1 max ";
+    const size_t at = hello.find(start);
+    if (at == std::string::npos) return "";
+    const size_t from = at + start.size();
+    return hello.substr(from, hello.find('\n', from) - from);
+}
+
 TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     EngineProcess e = startEngine(emptyWorkDir());
     const std::string hello = exchange(e, "uci", "uciok\n");
+    // Hash offers what the machine can hold.
+    const std::string maxHash = hashMaximumIn(hello);
     EXPECT_NE(hello.find("\nid name Kestrova 5.3.1 QX\nid author the Kestrova developers\n"
                          "option name OwnBook type check default true\n"
                          "option name Ponder type check default false\n"
-                         "option name Hash type spin default 48 min 1 max 1048576\n"
+                         "option name Hash type spin default 48 min 1 max " + maxHash + "\n"
                          "option name MultiPV type spin default 1 min 1 max 64\n"
                          "option name Threads type spin default 1 min 1 max 512\n"
                          "option name Clear Hash type button\n"
@@ -223,9 +234,9 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
         << hello;
 
     struct {
-        const char *line, *reply;
+        std::string line, reply;
     } bad[] = {
-        {"setoption name Hash value big", "info string option Hash takes a number from 1 to 1048576\n"},
+        {"setoption name Hash value big", "info string option Hash takes a number from 1 to " + maxHash + "\n"},
         {"setoption name MultiPV", "info string option MultiPV takes a number from 1 to 64\n"},
         {"setoption name Threads value many", "info string option Threads takes a number from 1 to 512\n"},
         {"setoption name Thread value 4", "info string unknown option Thread\n"},
@@ -340,9 +351,8 @@ TEST(UciProtocol, MultiPvOneSearchesAsBefore) {
 }
 
 // Hash sets the size of both tables: 48 MiB is the table of the engine without the option; other
-// sizes search the same position with other node counts; a size that cannot be allocated is
-// refused with an info string and the tables in use stay.
-TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
+// sizes search the same position with other node counts; sizes out of range are clamped to it.
+TEST(UciProtocol, HashSizesTheTablesWithinWhatTheMachineHolds) {
     const std::vector<Iteration> plain = searchWith({}, MIDDLEGAME, "go depth 8");
     ASSERT_EQ(plain.size(), 8u);
     std::vector<unsigned long long> nodes;
@@ -359,15 +369,26 @@ TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
     // A size out of range is clamped to it.
     EXPECT_EQ(searchWith({"setoption name Hash value 0"}, MIDDLEGAME, "go depth 8").back().nodes, nodes[0]);
 
-    const std::vector<Iteration> sixteen = searchWith({"setoption name Hash value 16"}, MIDDLEGAME, "go depth 8");
-    std::string replies;
-    const std::vector<Iteration> refused =
-        searchWith({"setoption name Hash value 16", "setoption name Hash value 1000000"}, MIDDLEGAME, "go depth 8",
-                   &replies);
-    EXPECT_NE(replies.find("info string Hash 1000000: so much memory cannot be had, the hash tables keep their 12 MiB\n"),
-              std::string::npos)
-        << replies;
-    EXPECT_EQ(refused, sixteen);
+    // Over the maximum (half of the machine's memory, no more than 1048576): the maximum, said so,
+    // with the size the tables take (the largest that fits, so more than half of it). Nothing
+    // searches with them: their memory is taken only as a search touches it.
+    EngineProcess m = startUci(emptyWorkDir());
+    const std::string maxHash = hashMaximumIn(m.out);
+    const long long most = std::stoll(maxHash);
+    ASSERT_GE(most, 48);
+    ASSERT_LE(most, 1048576);
+    if (most < 1048576) {
+        sendLine(m, "setoption name Hash value 99999999999999999999");
+        const std::string replies = exchange(m, "isready", "readyok\n");
+        const std::string start =
+            "info string Hash 1048576: over half of this machine's memory (" + maxHash + " MiB), the hash tables take ";
+        const size_t at = replies.find(start);
+        ASSERT_NE(at, std::string::npos) << replies;
+        const double taken = std::stod(replies.substr(at + start.size()));
+        EXPECT_LE(taken, most) << replies;
+        EXPECT_GT(taken, most / 2) << replies;
+    }
+    EXPECT_EQ(closeAndWait(m), 0);
 
     // hashfull: per mille of the value table in use, more of a small table.
     EngineProcess e = startUci(emptyWorkDir());
@@ -384,23 +405,61 @@ TEST(UciProtocol, HashSizesTheTablesAndAnUnallocatableSizeKeepsThem) {
 
 // --- Positions ---------------------------------------------------------------------------------
 
-TEST(UciProtocol, RefusedFenKeepsThePreviousPosition) {
+// A line that gives no position leaves the engine without one: go answers "bestmove 0000" with an
+// info string, never a move of the position before (the GUI has another), until a position line
+// gives one.
+TEST(UciProtocol, RefusedPositionIsAnsweredForNone) {
     EngineProcess e = startUci(emptyWorkDir());
     const char *refused[] = {
         "position fen 8/8/8 w - - 0 1",
         "position fen 4k3/8/8/8/8/8/8/4KK2 w - - 0 1",     // two white kings
         "position fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1 x",   // a seventh field
         "position fen 4k3/8/8/8/8/8/4r3/4K3 b - - 0 1",    // the side not to move in check
+        "position fen 4k2P/8/8/8/8/8/8/4K3 w - - 0 1",     // a pawn on the last rank
         "position fen",
         "position",
         "position startpos e2e4",
     };
-    sendLine(e, std::string("position fen ") + MATE_IN_ONE);
     for (const char *line : refused) {
         SCOPED_TRACE(line);
-        exchange(e, line + std::string(" moves d1d8"), "previous position stands");
-        // d1d8 was not played: it still mates.
+        sendLine(e, std::string("position fen ") + MATE_IN_ONE);
+        EXPECT_EQ(exchange(e, line + std::string(" moves d1d8"), "no position until the next position line")
+                      .find("bestmove"),
+                  std::string::npos);
+        std::string out = exchange(e, "go depth 1", "bestmove");
+        EXPECT_NE(out.find("info string no position to search: the last position line was not taken\nbestmove 0000\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("info depth"), std::string::npos) << out;
+        // An infinite search keeps its answer until stop, as always.
+        out = exchange(e, "go infinite", "info string no position");
+        EXPECT_EQ(exchange(e, "isready", "readyok\n").find("bestmove"), std::string::npos);
+        EXPECT_NE(exchange(e, "stop", "bestmove").find("bestmove 0000"), std::string::npos);
+        // A position line gives one again; d1d8 was not played, and still mates.
+        sendLine(e, std::string("position fen ") + MATE_IN_ONE);
         EXPECT_EQ(bestMoveIn(exchange(e, "go depth 1", "bestmove")), "d1d8");
+    }
+    // A line that extends the game before the refused one plays its new moves on it.
+    sendLine(e, "position startpos moves e2e4");
+    sendLine(e, "position fen 8/8/8 w - - 0 1");
+    sendLine(e, "position startpos moves e2e4 e7e5");
+    const std::string out = exchange(e, "go depth 3", "bestmove");
+    EXPECT_TRUE(legalIn(START, {"e2e4", "e7e5"}, bestMoveIn(out))) << out;
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// Counters beyond the engine's ranges are clamped, not refused: the position a GUI sends is the
+// one searched.
+TEST(UciProtocol, LegalFenWithLargeCountersIsTaken) {
+    EngineProcess e = startUci(emptyWorkDir());
+    for (const char *fen : {"4k3/8/8/8/8/8/4P3/4K3 w - - 101 80", "4k3/8/8/8/8/8/4P3/4K3 w - - 0 482",
+                            "4k3/8/8/8/8/8/4P3/4K3 w - - 99999999999999999999 99999999999999999999"}) {
+        SCOPED_TRACE(fen);
+        sendLine(e, "position fen 8/8/8/4k3/8/8/4K3/8 w - - 0 1");
+        sendLine(e, std::string("position fen ") + fen);
+        const std::string out = exchange(e, "go depth 3", "bestmove");
+        EXPECT_EQ(out.find("info string"), std::string::npos) << out;
+        EXPECT_TRUE(legalIn(fen, {}, bestMoveIn(out))) << out;
     }
     EXPECT_EQ(closeAndWait(e), 0);
 }
@@ -492,16 +551,42 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     for (auto &it : infoLines(out)) EXPECT_LE(it.nodes, 32000u) << it;
     EXPECT_TRUE(legalIn(MIDDLEGAME, {}, bestMoveIn(out)));
 
-    // movetime: the search ends by the time, not at once, and not past it.
+    // movetime: the search uses the time to its end, less the reserve of 100 ms and a hundredth
+    // (no iteration rule ends it early; a loaded machine can only make it later), and not past it.
     sendLine(e, "ucinewgame");
     sendLine(e, std::string("position fen ") + MIDDLEGAME);
     const long long sent = nowMs();
-    out = exchange(e, "go movetime 600", "bestmove");
+    out = exchange(e, "go movetime 1000", "bestmove");
     const long long took = nowMs() - sent;
-    EXPECT_GE(took, 200);
-    EXPECT_LT(took, 2000);
-    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 600) << it;
+    EXPECT_GE(took, 890);
+    EXPECT_LT(took, 3000);
+    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 1000) << it;
     EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// A search stopped inside an iteration, before it finished a root move, plays the line of the
+// iteration before, and names that line's reply as its ponder move (the node limit stops it at
+// the same node every run).
+TEST(UciProtocol, BestmoveStoppedInsideAnIterationKeepsItsPonderMove) {
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE("MultiPV " + std::to_string(lines));
+        const std::string multiPv = "setoption name MultiPV value " + std::to_string(lines);
+        const std::vector<Iteration> full = searchWith({multiPv}, MIDDLEGAME, "go depth 8");
+        ASSERT_EQ(full.size(), 8u * lines);
+        const Iteration &seventh = full[7 * lines - lines];
+        ASSERT_EQ(seventh.depth, 7);
+        ASSERT_GE(seventh.pv.size(), 2u);
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, multiPv);
+        sendLine(e, std::string("position fen ") + MIDDLEGAME);
+        const std::string out = exchange(e, "go nodes " + std::to_string(seventh.nodes + (full.back().nodes - seventh.nodes) / 20),
+                                         "bestmove");
+        EXPECT_EQ(closeAndWait(e), 0);
+        ASSERT_EQ(infoLines(out).back().depth, 7) << out;
+        std::string ponder;
+        EXPECT_EQ(bestMoveIn(out, &ponder), seventh.pv[0]);
+        EXPECT_EQ(ponder, seventh.pv[1]) << out;
+    }
 }
 
 TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {

@@ -1,7 +1,9 @@
 #include "board/position.h"
 #include "board/attacks.h"
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include "board/number.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -11,14 +13,15 @@ const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Board gameBoard;
 
-// The six FEN fields, split as "%s %c %s %s %d %d" with bounded buffers.
+// The six FEN fields: four words, split as "%s %c %s %s" with bounded buffers, and the two move
+// counters, read as numbers of any size (negative ones as -1).
 struct FenFields {
     char placement[136];
     char sideLetter;
     char castling[16];
     char enPassant[16];
-    int clock;
-    int fullMove;
+    long long clock;
+    long long fullMove;
     int fieldsRead;
 };
 
@@ -27,8 +30,17 @@ static void splitFen(const char *fen, FenFields &f) {
     f.sideLetter = 0;
     f.clock = 0;
     f.fullMove = 1;
-    f.fieldsRead = sscanf(fen, "%135s %c %15s %15s %d %d", f.placement, &f.sideLetter, f.castling, f.enPassant,
-                          &f.clock, &f.fullMove);
+    int used = 0;
+    f.fieldsRead = sscanf(fen, "%135s %c %15s %15s%n", f.placement, &f.sideLetter, f.castling, f.enPassant, &used);
+    if (f.fieldsRead < 4) return;
+    const NumberRead clock = readNumber(fen + used, -1, LLONG_MAX);
+    if (!clock.length) return;
+    f.clock = clock.value;
+    f.fieldsRead++;
+    const NumberRead fullMove = readNumber(fen + used + clock.length, -1, LLONG_MAX);
+    if (!fullMove.length) return;
+    f.fullMove = fullMove.value;
+    f.fieldsRead++;
 }
 
 // With the double-stepped pawn back on its start square, would the king of the side to move be
@@ -119,9 +131,15 @@ void loadFen(Board &pos, const char *fen) {
             pos.stateFlags |= e;
     }
 
-    int clock = f.clock;
-    int fullMove = f.fullMove;
-    pos.plyCounter = clock << CLOCK_SHIFT | (2 * fullMove - 2 + (pos.sideToMove == BLACK ? 1 : 0));
+    // Counters beyond the engine's ranges are clamped. Every clock of 100 or more says the same:
+    // the fifty moves are complete, and the next move that does not reset the clock is drawn by
+    // the rule; 100 stands for all of them. The full-move number keeps the ply index within the
+    // game record (RENUMBER_AT, where a long game is renumbered).
+    const int blackToMove = pos.sideToMove == BLACK ? 1 : 0;
+    const long long mostFullMove = (RENUMBER_AT - blackToMove) / 2 + 1;
+    const int clock = (int)(f.clock < 0 ? 0 : f.clock > 100 ? 100 : f.clock);
+    const int fullMove = (int)(f.fullMove < 1 ? 1 : f.fullMove > mostFullMove ? mostFullMove : f.fullMove);
+    pos.plyCounter = clock << CLOCK_SHIFT | (2 * fullMove - 2 + blackToMove);
     int idx = plyIndex(pos);
     pos.setupPly = idx;
     for (int i = 0; i < idx; i++) pos.repetitionKeys[i] = 0;
@@ -167,7 +185,7 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
 
 static bool checkFen(const char *fen, bool strict) {
     FenFields f;
-    // Fields longer than the buffers are refused, not cut.
+    // The words of the fields; a field longer than its buffer is refused, not cut.
     char word[6][256];
     int words = 0;
     for (const char *c = fen; *c && words < 6;) {
@@ -175,22 +193,22 @@ static bool checkFen(const char *fen, bool strict) {
         if (!*c) break;
         size_t n = 0;
         while (c[n] && c[n] != ' ' && c[n] != '\t' && c[n] != '\n' && c[n] != '\r') n++;
-        size_t limit = words == 0 ? 135 : 15;
-        if (n > limit) return false;
-        memcpy(word[words], c, n);
-        word[words][n] = 0;
+        // The counters are numbers of any length (only their start is kept here).
+        const size_t limit = words == 0 ? 135 : 15;
+        if (words < 4 && n > limit) return false;
+        memcpy(word[words], c, n < limit ? n : limit);
+        word[words][n < limit ? n : limit] = 0;
         words++;
         c += n;
     }
     if (words < 2) return false;
     splitFen(fen, f);
     if (f.fieldsRead < 2 || (f.sideLetter != 'w' && f.sideLetter != 'b') || strlen(word[1]) != 1) return false;
-    if (f.fieldsRead >= 5 && (f.clock < 0 || f.clock > (strict ? 100 : 127))) return false;
-    if (f.fieldsRead >= 6 && f.fullMove < 1) return false;
+    // Counters of any size are taken (loadFen clamps them); a negative one is no counter.
+    if (f.fieldsRead >= 5 && f.clock < 0) return false;
+    if (f.fieldsRead >= 6 && f.fullMove < 0) return false;
     if (words >= 5 && f.fieldsRead < 5) return false;
     if (words >= 6 && f.fieldsRead < 6) return false;
-    long long idx = 2LL * f.fullMove - 2 + (f.sideLetter == 'b' ? 1 : 0);
-    if (idx > 1024 - 64) return false;
 
     char sq[64] = {0};
     int rank = 7, file = 0;
@@ -204,6 +222,8 @@ static bool checkFen(const char *fen, bool strict) {
             if (file > 8) return false;
         } else if (int kind = pieceLetterKind(*c)) {
             if (file >= 8) return false;
+            // No pawn can stand on the first or the last rank.
+            if (kind == PAWN && (rank == 0 || rank == 7)) return false;
             int side = (*c >= 'a') ? BLACK : WHITE;
             int square = rank * 8 + file;
             sq[square] = *c;

@@ -63,12 +63,14 @@ const int RENUMBER_SHIFT = 512;
 void renumberGameRecord(Board &pos);
 
 // True when the FEN is well formed and a position the engine can play safely: one king per side,
-// the side not to move not in check, at most 16 pieces and 8 pawns per side, no more
-// promoted pieces than missing pawns, a clock of at most 100 and a ply index with 64 plies of room below 1024.
+// no pawn on the first or last rank, the side not to move not in check, at most 16 pieces and 8
+// pawns per side, no more promoted pieces than missing pawns, move counters that are numbers of
+// at least 0 (loadFen clamps them to its ranges: the clock to 100, the full-move number to
+// RENUMBER_AT's).
 bool fenIsPlayable(const char *fen);
-// The looser test for analysis tools: well formed, one king per side, material whose moves fit a
-// move list row,
-// the side not to move not in check, a clock below 128 and the same ply-index room.
+// The looser test for analysis tools: well formed, one king per side, no pawn on the first or
+// last rank, material whose moves fit a move list row, the side not to move not in check, and
+// the same counters.
 bool fenIsWellFormed(const char *fen);
 
 }  // namespace KESTROVA_NAMESPACE

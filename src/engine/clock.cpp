@@ -17,7 +17,9 @@ uint64_t hardLimit;
 
 // Centiseconds of the clock the limits leave untouched.
 static const int CLOCK_RESERVE_CS = 5;
-// Of a fixed time per move, this many milliseconds plus a twentieth stay unused.
+// Of a fixed time per move, this many milliseconds plus a hundredth stay unused: the time check
+// comes every 65536 nodes, later on a loaded machine, and the move still has to reach the
+// controller.
 static const int FIXED_TIME_RESERVE_MS = 100;
 
 uint64_t nowMillis() {
@@ -40,7 +42,7 @@ void computeLimits(int clock, int64_t movesToGo, int incrementMs) {
 }
 
 void computeFixedLimits(int moveTimeMs) {
-    const int reserve = FIXED_TIME_RESERVE_MS + moveTimeMs / 20;
+    const int reserve = FIXED_TIME_RESERVE_MS + moveTimeMs / 100;
     hardLimit = moveTimeMs > reserve ? (uint64_t)(moveTimeMs - reserve) : 0;
     softLimit = hardLimit;
 }

@@ -12,7 +12,8 @@ extern int movesPerControl;
 extern int baseMinutes;
 extern int baseSeconds;
 extern int incrementMillis;
-// Fixed time per move in milliseconds (0: the clock and the control rule).
+// Fixed time per move in milliseconds (0: the clock and the control rule). A think with a fixed
+// time searches until it is used up, less a reserve.
 extern int moveTimeMillis;
 // Moves to go as a controller counts them, in place of the control's own count (0: none).
 extern int movesToGoGiven;

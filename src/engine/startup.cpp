@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #endif
+#include "board/number.h"
 #include "board/position.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -30,7 +31,11 @@ char startupNote[STARTUP_NOTE_SIZE];
 static void applyOptions(int argc, char **argv) {
     if (argc < 2 || strncmp(argv[1], "-sd", 3) != 0) return;
     clockCentis = 99999999;
-    if (argc > 2) sscanf(argv[2], "%d", &maxDepth);
+    if (argc > 2) {
+        // The depth as "sd" takes it: 0 to the deepest iteration; no number leaves it.
+        const NumberRead depth = readNumber(argv[2], 0, MAX_PLY);
+        if (depth.length) maxDepth = (int)depth.value;
+    }
     if (argc > 3) {
         if (!setUpPosition(argv[3])) {
             char fen[ECHO_SIZE];

@@ -254,7 +254,10 @@ ThinkResult think() {
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
             elapsed = nowMillis() - searchStart;
             if (searchStopped() && t.pvLength[0] == 0) {
+                // Stopped before a root move was done: the line of the iteration before stands,
+                // its moves still in row 0, with the reply to ponder on.
                 t.iterDepth--;
+                t.pvLength[0] = t.iterDepth >= 1 ? pvLines[0].length : 0;
                 break;
             }
             if (t.pvLength[0] > 0) {
@@ -276,7 +279,9 @@ ThinkResult think() {
             }
             if (!pondering && !infiniteSearch) {
                 if (t.iterScore[t.iterDepth] >= mateIn(t.iterDepth)) break;
-                if (!analyzeMode && elapsed > softLimit / 2) break;
+                // Past half its budget another iteration would rarely end in time; a fixed
+                // time per move is searched to its end.
+                if (!analyzeMode && !moveTimeMillis && elapsed > softLimit / 2) break;
             }
             if (searchStopped()) break;
             if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {

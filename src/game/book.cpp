@@ -4,6 +4,7 @@
 #include <cstring>
 #include "board/position.h"
 #include "game/gamemove.h"
+#include "game/notation.h"
 #include "game/text.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -47,6 +48,15 @@ static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t 
     return len2 ? 2 : 1;
 }
 
+// Plays a move text of the book game on the board when it is a legal move.
+static bool playBookMove(char *text, int side, Move &move) {
+    const int m = parseMoveText(text, side, 0);
+    if (m <= 0) return false;
+    move = (Move)m;
+    playGameMove(move);
+    return true;
+}
+
 static void readBookGame(const char *line, int g) {
     loadFen(gameBoard, START_FEN);
     int k = 0;
@@ -58,15 +68,13 @@ static void readBookGame(const char *line, int g) {
         if (words < 1 || w1[0] < '1' || w1[0] > '9') break;
         // The white move is the text after the first dot, up to the next dot.
         if (sscanf(w1, "%*[^.].%63[^.]", text) != 1) break;
-        int out;
-        GameResult result;
-        if (!tryUserMove(text, WHITE, out, result)) break;
-        bookMoves[g][k++] = (Move)out;
+        if (!playBookMove(text, WHITE, bookMoves[g][k])) break;
+        k++;
         if (k == BOOK_PLIES) break;
         if (words < 2 || w2[0] == '*') break;
         strcpy(text, w2);
-        if (!tryUserMove(text, BLACK, out, result)) break;
-        bookMoves[g][k++] = (Move)out;
+        if (!playBookMove(text, BLACK, bookMoves[g][k])) break;
+        k++;
         if (k == BOOK_PLIES) break;
         pos += len1 + len2 + 2;
     }
@@ -88,6 +96,8 @@ static FILE *openBook() {
     return file;
 }
 
+static void dropMessage(const char *) {}
+
 void loadBook() {
     // The book's games are played from the initial position, which also ends a refused one.
     positionRefused = 0;
@@ -96,6 +106,10 @@ void loadBook() {
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
     if (file) {
+        // The book's text is no input of the controller's, and its games' results are none of
+        // this game's: loading tells the controller nothing.
+        void (*const message)(const char *) = gameMessage;
+        gameMessage = dropMessage;
         char line[256];
         int g = 0;
         while (g < BOOK_GAMES && fgets(line, 255, file)) {
@@ -112,6 +126,7 @@ void loadBook() {
         // Tags after the last game name no game.
         if (g < BOOK_GAMES) bookSide[g] = 2;
         fclose(file);
+        gameMessage = message;
     }
     loadFen(gameBoard, START_FEN);
     if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;

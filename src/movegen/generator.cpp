@@ -2,7 +2,6 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-#if KESTROVA_LEVEL == 3
 // The whole ranks on which b has a square, and b with the lowest square of each rank taken out
 // (both by byte lanes, without a loop over the ranks).
 static inline Bitboard wholeRanks(Bitboard b) {
@@ -35,20 +34,16 @@ static constexpr PawnPushWords pawnPushWords{};
 // within the row's bound or the spare row).
 template <int SIDE> __attribute__((always_inline)) inline Move *putRankPushes(int rank, Bitboard steps, Bitboard doubles, Move *out) {
     const uint64_t one = (steps >> rank) & 0xFF, two = (doubles >> rank) & 0xFF;
-    const uint64_t places = SIDE == WHITE ? _pdep_u64(one, 0x5555) | _pdep_u64(two, 0xAAAA)
-                                          : _pdep_u64(two, 0x5555) | _pdep_u64(one, 0xAAAA);
+    const uint64_t places = SIDE == WHITE ? spreadBits(one, 0x5555) | spreadBits(two, 0xAAAA)
+                                          : spreadBits(two, 0x5555) | spreadBits(one, 0xAAAA);
     const Move *words = pawnPushWords.word[SIDE][rank >> 3];
     for (int c = 0; c < 2; c++) {
         const uint64_t chunk = (places >> (8 * c)) & 0xFF;
-        const uint64_t picks = _pext_u64(0x0706050403020100ull, reachLists.bytes[chunk]);
-        const __m256i order = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)picks));
-        const __m256i moves = _mm256_permutevar8x32_epi32(_mm256_load_si256((const __m256i *)(words + 8 * c)), order);
-        _mm256_storeu_si256((__m256i *)out, moves);
-        out += __builtin_popcountll(chunk);
+        storePickedWords(out, words + 8 * c, gatherBits(0x0706050403020100ull, reachLists.bytes[chunk]));
+        out += bitCount(chunk);
     }
     return out;
 }
-#endif
 
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
 // and table rows are constants. Pins once per call: every move of an unpinned piece other than
@@ -95,20 +90,19 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
     const Bitboard takers = (plainPawns & pawnSetAttacks(them, opp)) | epTakers;
     const Bitboard steps = side == WHITE ? single >> 8 : single << 8;
     pawns = plainPawns & (takers | steps);
-#if KESTROVA_LEVEL == 3
-    // A rank of two pawns or more none of which takes has its pushes stored at once, when its
-    // first pawn comes up.
-    const Bitboard grouped = wholeRanks(pawns & lowBitsCleared(pawns)) & ~wholeRanks(takers);
-#endif
+    // Where the level stores eight moves at once, a rank of two pawns or more none of which takes
+    // has its pushes stored at once, when its first pawn comes up.
+    const Bitboard grouped =
+        HAS_WIDE_STORES && HAS_PEXT ? wholeRanks(pawns & lowBitsCleared(pawns)) & ~wholeRanks(takers) : 0;
     while (pawns) {
         const Square p = lowestSquare(pawns);
-#if KESTROVA_LEVEL == 3
-        if (grouped & squareBit[p]) {
-            out = putRankPushes<SIDE>(p & 0x38, steps, side == WHITE ? twice >> 16 : twice << 16, out);
-            pawns &= ~(0xFFull << (p & 0x38));
-            continue;
+        if constexpr (HAS_WIDE_STORES && HAS_PEXT) {
+            if (grouped & squareBit[p]) {
+                out = putRankPushes<SIDE>(p & 0x38, steps, side == WHITE ? twice >> 16 : twice << 16, out);
+                pawns &= ~(0xFFull << (p & 0x38));
+                continue;
+            }
         }
-#endif
         pawns &= pawns - 1;
         const Move base = encodeMove(p, 0, PAWN, side);
         if (takers & squareBit[p]) {

@@ -3,6 +3,7 @@
 #pragma once
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/wide.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -91,7 +92,6 @@ inline Move *putPromotions(const Board &pos, Square from, int side, Bitboard cap
 // move stay within the row's bound or the spare row). CHUNKS: the list's eight-square parts, of
 // which those past the last target are left out.
 enum ReachListKind { KNIGHT_LIST, BISHOP_LIST, ROOK_LIST, QUEEN_LIST };
-#if KESTROVA_LEVEL == 3
 struct ReachLists {
     Bitboard mask[4][64];
     uint64_t squares[4][64][4];
@@ -120,28 +120,22 @@ struct ReachLists {
     }
 };
 extern const ReachLists reachLists;
-#endif
 
 template <int CHUNKS> __attribute__((always_inline)) inline Move *putQuiets(const Board &pos, Move base,
                                                                             Bitboard quiets, int list, Square s,
                                                                             Move *out) {
-#if KESTROVA_LEVEL == 3
-    (void)pos;
-    const uint64_t places = _pext_u64(quiets, reachLists.mask[list][s]);
-    const __m256i baseWords = _mm256_set1_epi32((int)base);
-    for (int c = 0; c < CHUNKS; c++) {
-        if (c && !(places >> (8 * c))) break;
-        const uint64_t chunk = (places >> (8 * c)) & 0xFF;
-        const uint64_t squares = _pext_u64(reachLists.squares[list][s][c], reachLists.bytes[chunk]);
-        const __m256i targets = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128((long long)squares));
-        _mm256_storeu_si256((__m256i *)out, _mm256_or_si256(_mm256_slli_epi32(targets, 6), baseWords));
-        out += __builtin_popcountll(chunk);
+    if constexpr (HAS_WIDE_STORES && HAS_PEXT) {
+        const uint64_t places = gatherBits(quiets, reachLists.mask[list][s]);
+        for (int c = 0; c < CHUNKS; c++) {
+            if (c && !(places >> (8 * c))) break;
+            const uint64_t chunk = (places >> (8 * c)) & 0xFF;
+            storeWidenedSquares(out, gatherBits(reachLists.squares[list][s][c], reachLists.bytes[chunk]), base);
+            out += bitCount(chunk);
+        }
+        return out;
+    } else {
+        return putMoves(pos, base, 0, quiets, out);
     }
-    return out;
-#else
-    (void)list, (void)s;
-    return putMoves(pos, base, 0, quiets, out);
-#endif
 }
 
 // A knight's, bishop's, rook's or queen's moves: captures first, then quiet moves.

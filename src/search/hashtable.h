@@ -22,6 +22,9 @@ inline namespace KESTROVA_NAMESPACE {
 const int DEFAULT_HASH_MIB = 48;
 // The largest size the protocols accept (1 TiB).
 const int MAX_HASH_MIB = 1 << 20;
+// The largest size this machine can hold, in MiB: half its physical memory, at least the default
+// and at most MAX_HASH_MIB. The protocols offer it as their maximum and clamp larger sizes to it.
+uint64_t hashMibCeiling();
 const int VALUE_BIAS = 32768;
 const uint64_t UPPER_BOUND_BIT = 0x10000;
 // The low bits of an entry that hold its data (value and bound, or the move); the key is kept in
@@ -40,7 +43,7 @@ extern uint64_t moveIndexMask;
 extern uint64_t valueCheckMask;
 extern uint64_t moveCheckMask;
 
-// Empties both tables (allocating them at the default size the first time).
+// Empties both tables (allocating them at the default size the first time), at once for any size.
 void clearHashTables();
 // The number of index bits of valueTable for a size in MiB: the largest power of two whose two
 // tables (1 : 2) fit in it; at least one entry per bit of the data field.

@@ -1,4 +1,5 @@
 #include "system/inputqueue.h"
+#include <fcntl.h>
 #include <pthread.h>
 #include <atomic>
 #include <cerrno>
@@ -8,10 +9,8 @@
 #include <mutex>
 #include <string>
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #endif

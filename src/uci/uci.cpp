@@ -1,5 +1,4 @@
 #include "uci/uci.h"
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +6,7 @@
 #include <strings.h>
 #include "board/attacks.h"
 #include "board/makemove.h"
+#include "board/number.h"
 #include "board/position.h"
 #include "engine/clock.h"
 #include "engine/input.h"
@@ -97,15 +97,12 @@ static const char *shown(const char *input, Shown &out, int maxChars = ECHO_MAX_
     return escapeText(input, out.text, maxChars);
 }
 
-// Reads a decimal integer word (with an optional sign), clamped to [low, high].
-static bool readNumber(const char *word, long long low, long long high, long long &value) {
+// Reads a word that is a decimal integer (with an optional sign), clamped to [low, high].
+static bool readNumberWord(const char *word, long long low, long long high, long long &value) {
     if (!word) return false;
-    char *end;
-    errno = 0;
-    long long v = strtoll(word, &end, 10);
-    if (end == word || *end) return false;
-    if (errno == ERANGE) v = word[0] == '-' ? low : high;
-    value = v < low ? low : v > high ? high : v;
+    const NumberRead read = readNumber(word, low, high);
+    if (!read.length || word[read.length]) return false;
+    value = read.value;
     return true;
 }
 
@@ -122,7 +119,8 @@ static void printIdentity() {
     printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
     puts("option name OwnBook type check default true");
     puts("option name Ponder type check default false");
-    printf("option name Hash type spin default %d min 1 max %d\n", DEFAULT_HASH_MIB, MAX_HASH_MIB);
+    printf("option name Hash type spin default %d min 1 max %llu\n", DEFAULT_HASH_MIB,
+           (unsigned long long)hashMibCeiling());
     printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
     printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
     puts("option name Clear Hash type button");
@@ -308,11 +306,14 @@ static bool extendsGame(char **words, int first, int count, const char *base) {
     return true;
 }
 
-// "position startpos|fen FIELDS [moves M1 M2 ...]". A refused FEN leaves the previous position;
-// an illegal move ends the list there, keeping the moves before it.
+// "position startpos|fen FIELDS [moves M1 M2 ...]". A line that gives no position (a refused FEN,
+// no base, a word where moves belong) leaves the board as it was, and go answers for none
+// (positionRefused) until a position line gives one; an illegal move ends the list there, keeping
+// the moves before it.
 static void setPosition(char **words, int count) {
     static char base[LINE_SIZE];
-    positionOutcome = POSITION_KEPT;
+    positionOutcome = POSITION_REFUSED;
+    positionRefused = 1;
     int i = 0;
     if (count > 0 && strcmp(words[0], "startpos") == 0) {
         strcpy(base, "startpos");
@@ -329,16 +330,17 @@ static void setPosition(char **words, int count) {
             base[length] = 0;
         }
         if (i == 1) {
-            infoString("position fen without a FEN: the previous position stands");
+            infoString("position fen without a FEN: no position until the next position line");
             return;
         }
     } else {
-        infoString("position needs startpos or fen: the previous position stands");
+        infoString("position needs startpos or fen: no position until the next position line");
         return;
     }
     if (i < count && strcmp(words[i], "moves") != 0) {
         Shown w;
-        infoString("position: \"%s\" where moves or the end of the line belongs: the previous position stands",
+        infoString("position: \"%s\" where moves or the end of the line belongs: no position until the next "
+                   "position line",
                    shown(words[i], w, 40));
         return;
     }
@@ -353,10 +355,9 @@ static void setPosition(char **words, int count) {
             loadBook();
             quietGame = false;
         } else if (!setUpPosition(base + 4)) {
-            // The board still holds the previous position, which stands.
-            positionRefused = 0;
+            // The board still holds the game before, which a later line may extend.
             Shown fen;
-            infoString("illegal position, FEN refused: %s (the previous position stands, its moves are not played)",
+            infoString("illegal position, FEN refused: %s (no position until the next position line)",
                        shown(base + 4, fen, 100));
             return;
         }
@@ -368,6 +369,7 @@ static void setPosition(char **words, int count) {
     }
 
     positionOutcome = POSITION_SET;
+    positionRefused = 0;
     for (int k = next; k < count; k++) {
         char text[16];
         const size_t n = strlen(words[k]);
@@ -446,7 +448,8 @@ static void startGo(char **words, int count) {
                 }
                 if (m <= 0) {
                     Shown w;
-                    infoString("searchmoves: %s is not a legal move here, left out", shown(words[k + 1], w, 20));
+                    if (!positionRefused)
+                        infoString("searchmoves: %s is not a legal move here, left out", shown(words[k + 1], w, 20));
                     continue;
                 }
                 bool known = false;
@@ -463,7 +466,7 @@ static void startGo(char **words, int count) {
         // A word with a number: the side to move's time and increment count, the other side's
         // time only limits the search.
         long long v;
-        if (!readNumber(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
+        if (!readNumberWord(k + 1 < count ? words[k + 1] : nullptr, -1000000000000LL, 1000000000000LL, v)) {
             infoString("go: %s needs a number", w);
             continue;
         }
@@ -504,7 +507,7 @@ static void startGo(char **words, int count) {
             break;
         }
     }
-    if (searchMovesGiven && searchMoveCount == 0)
+    if (searchMovesGiven && searchMoveCount == 0 && !positionRefused)
         infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
@@ -522,7 +525,11 @@ static void startGo(char **words, int count) {
 
     MoveRow legal;
     genLegalMoves(gameBoard, side, legal);
-    if (legal.count == 0) {
+    if (positionRefused) {
+        // The board is not the GUI's position: answer for none rather than for it.
+        infoString("no position to search: the last position line was not taken");
+        strcpy(bestLine, "bestmove 0000");
+    } else if (legal.count == 0) {
         strcpy(bestLine, "bestmove (none)");
     } else {
         // Analysis and a restricted search take no book move.
@@ -574,14 +581,14 @@ static void setOption(char **words, int count) {
         limitStrength = isTrue(value);
     } else if (strcasecmp(name, "UCI_Elo") == 0) {
         long long v;
-        if (!readNumber(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
+        if (!readNumberWord(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
             infoString("option UCI_Elo takes a number from %d to %d", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
             return;
         }
         strengthElo = (int)v;
     } else if (strcasecmp(name, "Strength Seed") == 0) {
         long long v;
-        if (!readNumber(value, 0, MAX_STRENGTH_SEED, v)) {
+        if (!readNumberWord(value, 0, MAX_STRENGTH_SEED, v)) {
             infoString("option Strength Seed takes a number from 0 to %u", MAX_STRENGTH_SEED);
             return;
         }
@@ -605,22 +612,28 @@ static void setOption(char **words, int count) {
         }
     } else if (strcasecmp(name, "Hash") == 0 || strcasecmp(name, "MultiPV") == 0) {
         const bool hash = strcasecmp(name, "Hash") == 0;
-        const long long high = hash ? MAX_HASH_MIB : MAX_MULTI_PV;
+        const long long high = hash ? (long long)hashMibCeiling() : MAX_MULTI_PV;
         long long v;
-        if (!readNumber(value, 1, high, v)) {
-            infoString("option %s takes a number from 1 to %d", hash ? "Hash" : "MultiPV", (int)high);
+        // A Hash over the machine's ceiling is read as it is, to be told.
+        if (!readNumberWord(value, 1, hash ? MAX_HASH_MIB : high, v)) {
+            infoString("option %s takes a number from 1 to %lld", hash ? "Hash" : "MultiPV", high);
             return;
         }
         if (!hash) {
             multiPv = (int)v;
-        } else if (!resizeHashTables((uint64_t)v)) {
-            closeOpenLine();
-            printf("info string Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB\n", v,
-                   hashTableBytes() / 1048576.0);
+            return;
+        }
+        const long long wanted = v < high ? v : high;
+        if (!resizeHashTables((uint64_t)wanted)) {
+            infoString("Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB", wanted,
+                       hashTableBytes() / 1048576.0);
+        } else if (v > high) {
+            infoString("Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB", v, high,
+                       hashTableBytes() / 1048576.0);
         }
     } else if (strcasecmp(name, "Threads") == 0) {
         long long v;
-        if (!readNumber(value, 1, MAX_SEARCH_THREADS, v)) {
+        if (!readNumberWord(value, 1, MAX_SEARCH_THREADS, v)) {
             infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
             return;
         }

@@ -7,11 +7,12 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// What the last "position" line did.
+// What the last "position" line did. After a refused line go answers "bestmove 0000" with an info
+// string: the engine does not have the GUI's position.
 enum PositionOutcome {
-    POSITION_SET = 0,  // the base position and every move
-    POSITION_PART = 1, // stopped at an illegal move: the position after the legal moves before it
-    POSITION_KEPT = 2  // refused (bad FEN or no base): the previous position stands
+    POSITION_SET = 0,    // the base position and every move
+    POSITION_PART = 1,   // stopped at an illegal move: the board after the legal moves before it
+    POSITION_REFUSED = 2 // refused (bad FEN or no base): the board as it was
 };
 extern int positionOutcome;
 // Set by "quit" (or end of input): the main loop returns.

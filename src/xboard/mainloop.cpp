@@ -67,17 +67,6 @@ static bool deferredWhilePondering(const char *line) {
            strncmp(line, "memory", 6) == 0;
 }
 
-// Lines answered during the engine's own think or analysis while the search goes on: they change
-// nothing it works on. Every other line ends the think (the engine then moves, unless it
-// analyses) and waits for the main loop.
-static bool answeredWhileThinking(const char *line) {
-    static const char *const WORDS[] = {"ping", "draw", "otim", "time", "hint", "post", "nopost",
-                                        "computer", "name", "rating", "accepted", "rejected", "."};
-    for (const char *word : WORDS)
-        if (strncmp(line, word, strlen(word)) == 0) return true;
-    return false;
-}
-
 // Input during a search: the engine's own think or analysis answers the harmless lines and
 // stops for the others; a ponder search carries out each line at once where it can.
 static void inputDuringSearch() {
@@ -125,6 +114,15 @@ static void inputDuringSearch() {
     }
 }
 
+// A think of the main loop, marked for the status line.
+static ThinkResult thinkNow() {
+    thinking = true;
+    const ThinkResult result = think();
+    thinking = false;
+    lastThinkEnd = nowMillis();
+    return result;
+}
+
 void installXboardHooks() {
     gameMessage = printGameMessage;
     reportIteration = printThinkingLine;
@@ -148,12 +146,12 @@ int xboardMain() {
         if (analyzeMode) {
             // Analysis searches the side to move until input arrives, and never moves.
             if (!analysisDone && !positionRefused) {
-                think();
+                thinkNow();
                 analysisDone = true;
                 continue;
             }
         } else if (engineSide == gameBoard.sideToMove && !positionRefused) {
-            const ThinkResult result = think();
+            const ThinkResult result = thinkNow();
             gameGoesOn = result == MOVE_PLAYED || result == PONDER_MISSED_ENGINE_TO_MOVE;
             read = !(ponderOn && !bookActive && engineSide != -1 && gameGoesOn);
         } else if (gameGoesOn && ponderOn && engineSide != -1 && !bookActive && !positionRefused) {
@@ -166,7 +164,8 @@ int xboardMain() {
 
         const CommandCode code = readCommand(gameBoard.sideToMove);
         gameGoesOn = code == CMD_HANDLED || code == CMD_MOVE_PLAYED;
-        analysisDone = false;
+        // A line that changes nothing a search works on leaves a finished analysis finished.
+        if (!lastLineLeavesSearch()) analysisDone = false;
         if (code == CMD_GAME_ENDED) {
             engineSide = -1;
         } else if (code == CMD_QUIT) {

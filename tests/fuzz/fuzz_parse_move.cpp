@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
-// Parses a fresh copy of text, as the engine's 256-byte line buffers hold it.
+// Parses a fresh copy of text: parsing rewrites a castling text in place.
 static int parseCopy(const char *text, int side, Move expected) {
     char buf[256];
     strcpy(buf, text);

@@ -103,15 +103,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             clearHashTables();
             searched = true;
         }
+        const int refusedBefore = positionRefused;
         uciCommand(line);
         checkBoard(gameBoard.sideToMove, where);
-        if (positionRefused) fuzzFail("%s: a refused position stands", where);
+        // A refused position line leaves the engine without a position until a position line gives
+        // one (or ucinewgame the start).
+        const int refusedWanted =
+            isPosition ? positionOutcome == POSITION_REFUSED : firstWordIs(again, "ucinewgame") ? 0 : refusedBefore;
+        if (positionRefused != refusedWanted)
+            fuzzFail("%s: positionRefused %d, not %d (outcome %d)", where, positionRefused, refusedWanted, positionOutcome);
         if (pondering || infiniteSearch || nodeLimit || searchMoveCount)
             fuzzFail("%s: search settings left behind (pondering %d, infinite %d)", where, pondering, infiniteSearch);
         if (isGo && !sameBoard(before, takeSnapshot(gameBoard))) fuzzFail("%s: go changed the Board", where);
 
         if (isPosition) {
-            if (positionOutcome == POSITION_KEPT) {
+            if (positionOutcome == POSITION_REFUSED) {
                 if (!sameBoard(before, takeSnapshot(gameBoard)))
                     fuzzFail("%s: a refused position line changed the Board", where);
             } else {
