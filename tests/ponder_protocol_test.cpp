@@ -2,6 +2,7 @@
 // line. Moves and variations the engine prints are checked for legality on the library's own
 // board, replayed from the position the game should be in.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -630,8 +631,15 @@ struct PonderRun {
     // The depth whose line came just before the hit (0: none waited for); given to a run, the
     // depth the hit waits for at least.
     int hitDepth = 0;
-    long long hitToMove = -1;       // ms from the hit to the move
-    long long ponderToMove = -1;    // ms from the start of pondering to the move
+    long long hitToMove = -1;       // ms from the hit to the move, on the test's clock
+    long long hitSince = -1;        // ms from the start of pondering (at the latest) to the hit
+    // Work after the hit, counted so that a busy machine cannot stretch it: xboard, the nodes from
+    // the status line of the first time check after the hit to the move; UCI, the processor time
+    // from just after the hit to the bestmove (-1: unknown).
+    long long nodesAfterHit = -1;
+    long long cpuAfterHit = -1;
+    long long moveCentis = -1;      // xboard: the think's time at its move, on the engine's clock
+    long long latestInfoTime = -1;  // UCI: the largest time of an info line after the hit
 };
 
 const char *const PONDER_FEN = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
@@ -682,14 +690,33 @@ PonderRun xboardPonderHit(int ponderMs, bool untilLine) {
     waitHitPoint(e, start, ponderMs, untilLine, from, thinkingIn, run);
     const size_t hitAt = e.out.rfind('\n') + 1;
     const long long hit = nowMs();
+    // The status line comes at the time check after the one that read the reply.
     sendLine(e, run.reply);
+    sendLine(e, ".");
     const std::string move = waitMove(e, &at);
     const long long moved = nowMs();
     EXPECT_TRUE(playMoves(PONDER_FEN, {run.engineMove, run.reply, move})) << move;
     run.hitToMove = moved - hit;
-    run.ponderToMove = moved - start;
+    run.hitSince = hit - start;
     run.beforeHit = thinkingIn(e.out.substr(from, hitAt - from));
     run.afterHit = thinkingIn(e.out.substr(hitAt, at - hitAt));
+    EXPECT_TRUE(waitFor(e, "kibitz", 5000) && waitFor(e, "\n", 5000));
+    const size_t kibitzAt = e.out.rfind("kibitz", e.consumed);
+    unsigned long long moveNodes = 0, moveQNodes = 0, cs = 0;
+    EXPECT_EQ(sscanf(e.out.c_str() + kibitzAt, "kibitz W: %*d Nodes: %llu QNodes: %llu Evals: %*u cs: %llu", &moveNodes,
+                     &moveQNodes, &cs),
+              3);
+    run.moveCentis = (long long)cs;
+    // The status line may also come after the move, from the idle engine: then with the move's counts.
+    if (e.out.find("stat01: ", hitAt) == std::string::npos) {
+        EXPECT_TRUE(waitFor(e, "stat01: ", 5000));
+    }
+    EXPECT_TRUE(waitFor(e, "\n", 5000));
+    unsigned long long statNodes = 0;
+    const size_t statAt = e.out.find("stat01: ", hitAt);
+    EXPECT_TRUE(statAt != std::string::npos &&
+                sscanf(e.out.c_str() + statAt, "stat01: %*u %llu", &statNodes) == 1);
+    run.nodesAfterHit = (long long)(moveNodes + moveQNodes) - (long long)statNodes;
     EXPECT_EQ(finish(e), 0);
     return run;
 }
@@ -729,14 +756,24 @@ PonderRun uciPonderHit(int ponderMs, bool untilLine, const PonderRun &xboard) {
     const size_t hitAt = e.out.rfind('\n') + 1;
     const long long hit = nowMs();
     sendLine(e, "ponderhit");
+    // Taken after the line is out: the engine's work before it reads the line is at most the
+    // time to its next time check.
+    const long long cpuAtHit = cpuMillis(e);
     EXPECT_TRUE(waitFor(e, "bestmove ", MOVE_TIMEOUT));
     const long long moved = nowMs();
+    const long long cpuAtMove = cpuMillis(e);
     const size_t at = e.consumed - 9;
     EXPECT_TRUE(waitFor(e, "\n"));
     run.hitToMove = moved - hit;
-    run.ponderToMove = moved - start;
+    run.hitSince = hit - start;
+    if (cpuAtHit >= 0 && cpuAtMove >= 0) run.cpuAfterHit = cpuAtMove - cpuAtHit;
     run.beforeHit = uciIterationsIn(e.out.substr(from, hitAt - from));
     run.afterHit = uciIterationsIn(e.out.substr(hitAt, at - hitAt));
+    for (const std::string &line : splitLines(e.out.substr(hitAt, at - hitAt))) {
+        const size_t t = line.find(" time ");
+        if (line.rfind("info ", 0) == 0 && t != std::string::npos)
+            run.latestInfoTime = std::max(run.latestInfoTime, std::stoll(line.substr(t + 6)));
+    }
     EXPECT_EQ(finish(e), 0);
     return run;
 }
@@ -770,17 +807,34 @@ TEST(PonderHitClock, SameBehaviourOverXboardAndUci) {
         if (c.overLimit && sameTree) {
             EXPECT_LE(std::abs(x.hitDepth - u.hitDepth), 1) << "xboard " << x.hitDepth << ", UCI " << u.hitDepth;
         }
+        // What counts is work and the engine's own clock, not the test's: a busy machine makes
+        // the test see everything later, never the engine search more or move earlier.
         for (const PonderRun *run : {&x, &u}) {
             SCOPED_TRACE(run == &x ? "xboard" : "UCI");
+            const bool xboard = run == &x;
             if (c.overLimit) {
-                EXPECT_LT(run->hitToMove, 500);
+                // The move follows at the first time check after the hit: a few nodes, or a few
+                // milliseconds of work, where a search that began its clock at the hit would go on
+                // for half its budget (some 450 ms).
+                if (xboard) {
+                    EXPECT_GE(run->nodesAfterHit, 0);
+                    EXPECT_LT(run->nodesAfterHit, 2 * 65536);
+                } else if (run->cpuAfterHit >= 0) {
+                    EXPECT_LT(run->cpuAfterHit, 150);
+                }
                 // No new iteration after the hit: the last one is the one before it.
                 const int last = run->afterHit.empty() ? run->beforeHit.back().depth : run->afterHit.back().depth;
                 EXPECT_EQ(last, run->hitDepth);
+            } else if (xboard) {
+                // Not yet at its limit: the search goes on past half its budget from the start of
+                // pondering (467 ms), and ends within the hard limit (5990 ms) and a time check.
+                EXPECT_GE(run->moveCentis, 46);
+                EXPECT_LT(run->moveCentis, 650);
             } else {
-                // Not yet at its limit: the search goes on after the hit, and ends within it.
-                EXPECT_GE(run->hitToMove, 250);
-                EXPECT_LT(run->ponderToMove, 6500);
+                // The engine's clock began at the go ponder, before the test's start: the bestmove
+                // cannot come before half the budget has passed on it.
+                EXPECT_GE(run->hitToMove, 467 - run->hitSince);
+                EXPECT_LT(run->latestInfoTime, 6500);
             }
         }
         if (!c.overLimit && sameTree) {
@@ -788,7 +842,8 @@ TEST(PonderHitClock, SameBehaviourOverXboardAndUci) {
             const int uLast = u.afterHit.empty() ? 0 : u.afterHit.back().depth;
             EXPECT_LE(std::abs(xLast - uLast), 1) << "xboard " << xLast << ", UCI " << uLast;
         }
-        std::printf("[ pondering %d ms: xboard move %lld ms after the reply, UCI bestmove %lld ms after ponderhit ]\n",
-                    c.ponderMs, x.hitToMove, u.hitToMove);
+        std::printf("[ pondering %d ms: xboard move %lld ms after the reply (%lld nodes after the first time check, "
+                    "%lld cs in all), UCI bestmove %lld ms after ponderhit (%lld ms of processor time) ]\n",
+                    c.ponderMs, x.hitToMove, x.nodesAfterHit, x.moveCentis, u.hitToMove, u.cpuAfterHit);
     }
 }

@@ -470,27 +470,26 @@ TEST(Protocol, OpponentMoveMakesTheEngineReply) {
     quitEngine(e);
 }
 
+// With a FEN the engine waits for go. A depth beyond the deepest iteration is the deepest (not
+// depth 1, as a wrapped number gave): the mate in two is found at depth 3 and ends the think.
 TEST(Protocol, FenArgumentWaitsForGo) {
-    // White's only legal move is Kxa2.
-    EngineProcess e = startQuiet({"-sd", "2", "1r5k/8/8/8/8/8/r7/K7 w - - 0 1"});
-    EXPECT_EQ(replyTo(e, nullptr).out, "\n");
-    sendLine(e, "go");
-    const std::string think = waitForMove(e);
-    EXPECT_EQ(playedMove(think), "a1a2");
-    EXPECT_EQ(thinkingDepths(think), std::vector<int>({1, 2}));
-    quitEngine(e);
-}
-
-// A depth beyond the deepest iteration is the deepest (not depth 1 as a wrapped number would
-// give): the mate in two is found at depth 3 and ends the think.
-TEST(Protocol, DepthArgumentOutOfRangeIsTheDeepest) {
-    EngineProcess e = startQuiet({"-sd", "99999999999999999999", "k7/8/2K5/8/8/8/8/7R w - - 0 1"});
-    EXPECT_EQ(replyTo(e, nullptr).out, "\n");
-    sendLine(e, "go");
-    const std::string think = waitForMove(e);
-    EXPECT_EQ(playedMove(think), "c6b6");
-    EXPECT_EQ(thinkingDepths(think), std::vector<int>({1, 2, 3}));
-    quitEngine(e);
+    struct Case {
+        const char *depth, *fen, *move;
+        std::vector<int> depths;
+    } cases[] = {
+        {"2", "1r5k/8/8/8/8/8/r7/K7 w - - 0 1", "a1a2", {1, 2}}, // white's only legal move is Kxa2
+        {"99999999999999999999", "k7/8/2K5/8/8/8/8/7R w - - 0 1", "c6b6", {1, 2, 3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.depth);
+        EngineProcess e = startQuiet({"-sd", c.depth, c.fen});
+        EXPECT_EQ(replyTo(e, nullptr).out, "\n");
+        sendLine(e, "go");
+        const std::string think = waitForMove(e);
+        EXPECT_EQ(playedMove(think), c.move);
+        EXPECT_EQ(thinkingDepths(think), c.depths);
+        quitEngine(e);
+    }
 }
 
 TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {

@@ -693,15 +693,26 @@ TEST(UciProtocol, PonderhitCountsTheTimePondered) {
     sendLine(e, "go ponder wtime 10000 btime 10000");
     drain(e, 2500);
     EXPECT_EQ(e.out.find("bestmove", e.consumed), std::string::npos);
-    const long long hit = nowMs();
+    const size_t hitAt = e.out.size();
     sendLine(e, "ponderhit");
+    // Work, not time on the clock, which a busy machine stretches: from just after the line is out
+    // to the bestmove, a time check's worth of search at most (a search whose clock began at the
+    // ponderhit would go on for about half its budget, some 150 ms, and more).
+    const long long cpuAtHit = cpuMillis(e);
     const std::string out = await(e, "bestmove", 5000);
-    const long long took = nowMs() - hit;
-    EXPECT_LT(took, 400);
-    // The search's time counts from the go ponder.
+    const long long cpuAtMove = cpuMillis(e);
     std::vector<Iteration> its = infoLines(out);
     ASSERT_FALSE(its.empty());
-    EXPECT_GE(its.back().time, 2400) << its.back();
+    if (cpuAtHit >= 0 && cpuAtMove >= 0) {
+        // The search's own speed gives the work of a time check (65536 nodes of the main thread,
+        // while every thread searches).
+        const unsigned long long nps = its.back().nodes * 1000 / std::max(its.back().time, 1LL);
+        const unsigned long long threads = (unsigned long long)testThreads();
+        EXPECT_LT(cpuAtMove - cpuAtHit, 60 + (long long)(2 * threads * threads * 65536 * 1000 / std::max(nps, 1ULL)))
+            << nps << " nps";
+    }
+    // The search's time counts from the go ponder: a line after the ponderhit says 2.5 s or more.
+    for (const Iteration &it : infoLines(e.out.substr(hitAt))) EXPECT_GE(it.time, 2500) << it;
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

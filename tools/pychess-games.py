@@ -53,11 +53,16 @@ cecp_module.Gtk = GtkWithoutDialogs(cecp_module.Gtk)
 
 
 def wrapper(tag):
-    """An engine command that logs what pychess sends and what the engine answers."""
+    """An engine command that logs what pychess sends and what the engine answers: TAG.in and
+    TAG.out as they are, TAG.in.stamped and TAG.out.stamped with the time each line passed (so
+    that the engine's own time a move can be told from the time pychess takes around it)."""
     path = os.path.join(LOGDIR, tag + ".sh")
+    base = os.path.join(LOGDIR, tag)
     with open(path, "w") as f:
-        f.write("#!/bin/sh\n")
-        f.write("tee -a '%s/%s.in' | '%s' | tee -a '%s/%s.out'\n" % (LOGDIR, tag, ENGINE, LOGDIR, tag))
+        f.write("#!/bin/bash\n")
+        f.write("log() { while IFS= read -r line; do printf '%s\\n' \"$line\" >>\"$1\"; "
+                "printf '%s %s\\n' \"$EPOCHREALTIME\" \"$line\" >>\"$1.stamped\"; printf '%s\\n' \"$line\"; done; }\n")
+        f.write("log '%s.in' | '%s' | log '%s.out'\n" % (base, ENGINE, base))
     os.chmod(path, 0o755)
     return path
 

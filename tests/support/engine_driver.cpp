@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,24 @@ std::string runnerPrefix() { return runner().empty() ? "" : runner() + " "; }
 int testThreads() {
     const int n = atoi(fromEnvironment("KESTROVA_TEST_THREADS", "1").c_str());
     return n > 1 ? n : 1;
+}
+
+long long cpuMillis(const EngineProcess &e) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", e.pid);
+    FILE *f = fopen(path, "r");
+    if (!f) return -1;
+    char text[1024];
+    const size_t n = fread(text, 1, sizeof text - 1, f);
+    fclose(f);
+    text[n] = 0;
+    // The fields after the command name in parentheses (which may hold blanks): utime and stime
+    // are the 12th and 13th of them.
+    const char *c = strrchr(text, ')');
+    unsigned long long user = 0, system = 0;
+    if (!c || sscanf(c + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system) != 2) return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? (long long)((user + system) * 1000 / (unsigned long long)ticks) : -1;
 }
 
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {

@@ -27,6 +27,11 @@ std::string runnerPrefix();
 // tests run once as they are and once more with several threads).
 int testThreads();
 
+// The processor time the engine's process has used so far (user and system), in milliseconds,
+// to 10 ms; -1 when it cannot be read. A measure of the work it did that a busy machine does not
+// stretch, unlike the time on the clock.
+long long cpuMillis(const EngineProcess &e);
+
 // Starts the binary in workDir with the given extra arguments.
 EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args = {},
                           const std::string &binary = engineBinary());
