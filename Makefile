@@ -34,12 +34,14 @@ test-sanitize:
 
 # The searches on several threads under ThreadSanitizer: the thread tests of this process and the
 # protocol tests run with four search threads (the engine built with it too), and the input and
-# output path with its reader thread; any report fails.
+# output path with its reader thread; any report fails. Left out: the two whose bounds in
+# milliseconds the sanitizer's slowness does not keep.
 test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TSAN=ON -DKESTROVA_TESTS=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
-	  -R '^(SearchThreads|FourThreads|IoProtocol)[.]' --timeout 900
+	  -R '^(SearchThreads|FourThreads|IoProtocol)[.]' \
+	  -E '[.](SearchmovesNodesAndMovetime|LongSearchesSayTheirCurrentRootMove)' --timeout 900
 
 test-tools:
 	@for t in tools/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done

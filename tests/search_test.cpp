@@ -558,14 +558,14 @@ TEST_F(SearchNodeTest, HistoryNearItsLimitStaysBehindCapturesAndTheKiller) {
     const Move killer = named("a1b1"), high = named("e1f2"), next = named("a1a7"), low = named("e1d2");
     ASSERT_TRUE(killer && high && next && low);
     t.killerMove[1] = killer;
-    t.historyScore[high & 0xFFF] = HISTORY_LIMIT - 1;
-    t.historyScore[next & 0xFFF] = HISTORY_LIMIT - 2;
-    t.historyScore[low & 0xFFF] = 3;
+    t.historyScore[moveFromTo(high)] = HISTORY_LIMIT - 1;
+    t.historyScore[moveFromTo(next)] = HISTORY_LIMIT - 2;
+    t.historyScore[moveFromTo(low)] = 3;
     // Raised past the killer's score and the captures', were there no limit.
     for (int i = 0; i < 8; i++) raiseHistory(t, high);
-    EXPECT_EQ(t.historyScore[high & 0xFFF], HISTORY_LIMIT / 2 + 7);
-    EXPECT_EQ(t.historyScore[next & 0xFFF], (HISTORY_LIMIT - 2) / 2);
-    EXPECT_EQ(t.historyScore[low & 0xFFF], 1);
+    EXPECT_EQ(t.historyScore[moveFromTo(high)], HISTORY_LIMIT / 2 + 7);
+    EXPECT_EQ(t.historyScore[moveFromTo(next)], (HISTORY_LIMIT - 2) / 2);
+    EXPECT_EQ(t.historyScore[moveFromTo(low)], 1);
     for (int h : t.historyScore) EXPECT_LT(h, KILLER_SCORE);
 
     PickScores scores;

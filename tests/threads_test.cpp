@@ -122,7 +122,8 @@ TEST_F(SearchThreads, NodeLimitIsSharedAmongTheThreads) {
     resetSearchState();
 }
 
-// The main thread's poll stops the search: every helper stops with it, and none goes on counting.
+// The main thread's poll stops the search: every helper stops with it, and none goes on counting;
+// a helper that finished a deeper iteration than the main thread gives the move.
 TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
     infiniteSearch = 1;
     pollsUntilStop = 3;
@@ -135,6 +136,9 @@ TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
     EXPECT_GE(mainThread.nodeCount, 3u * 65536);
     EXPECT_LT(mainThread.nodeCount, 4u * 65536);
     EXPECT_GT(o.counts.nodes, mainThread.nodeCount);
+    // The move is that of the deepest iteration any thread finished.
+    for (int i = 1; i < searchThreadCount; i++) EXPECT_LE(searchThreads[i]->finishedDepth, mainThread.iterDepth);
+    EXPECT_EQ(o.best, mainThread.pvMoves[0][0]);
     const SearchCounts after = searchCounts();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const SearchCounts later = searchCounts();
@@ -143,3 +147,4 @@ TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
     EXPECT_EQ(stopSearch, 1);
     resetSearchState();
 }
+

@@ -727,6 +727,28 @@ TEST(UciProtocol, CommandDuringASearchEndsItAndRunsAfterward) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
+// A stop reaches the helpers at their next node: four threads answer it about as fast as one
+// (the slowest of three stops each, measured in the same run, so that load slows both alike).
+TEST(UciProtocol, StopAtFourThreadsIsAnsweredAsFastAsAtOne) {
+    long long slowest[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        EngineProcess e = startUci(emptyWorkDir());
+        sendLine(e, k ? "setoption name Threads value 4" : "setoption name Threads value 1");
+        for (int i = 0; i < 3; i++) {
+            sendLine(e, std::string("position fen ") + MIDDLEGAME);
+            exchange(e, "go infinite", "info depth 7 ");
+            drain(e, 100);
+            const long long sent = nowMs();
+            exchange(e, "stop", "bestmove", 5000);
+            const long long took = nowMs() - sent;
+            slowest[k] = std::max(slowest[k], took);
+            EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
+        }
+        EXPECT_EQ(closeAndWait(e), 0);
+    }
+    EXPECT_LT(slowest[1], slowest[0] + 150) << "one thread " << slowest[0] << " ms, four " << slowest[1] << " ms";
+}
+
 TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
     for (bool quit : {true, false}) {
         SCOPED_TRACE(quit ? "quit" : "end of input");

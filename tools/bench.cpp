@@ -1,7 +1,9 @@
-// kestrova-bench [DEPTH] [POSITIONS]: searches a fixed set of positions with the engine's own
-// think() to a fixed depth, without time limits or book, from the same state every run. Prints
+// kestrova-bench [DEPTH] [POSITIONS] [THREADS]: searches a fixed set of positions with the engine's
+// own think() to a fixed depth, without time limits or book, from the same state every run. Prints
 // per position its node counts and best move, then "signature N" (main plus capture-search nodes
-// of all positions) and "nps N". The signature changes only when the search itself changes.
+// of all positions) and "nps N". The signature changes only when the search itself changes. With
+// THREADS search threads (default 1) the counts are those of all threads, and only one thread
+// gives the signature (tools/threads-bench measures the others).
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench-positions.epd below the current directory, else the file beside this source.
@@ -104,8 +106,10 @@ static void startPosition(int depth) {
 // Called by main (src/dispatch.cpp) in the copy built for this CPU.
 int programMain(int argc, char **argv) {
     const int depth = argc > 1 ? atoi(argv[1]) : DEFAULT_DEPTH;
-    if (depth < 1 || depth > MAX_PLY) {
-        fprintf(stderr, "usage: kestrova-bench [DEPTH 1..%d] [POSITIONS]\n", MAX_PLY);
+    const int threads = argc > 3 ? atoi(argv[3]) : 1;
+    if (depth < 1 || depth > MAX_PLY || threads < 1 || threads > MAX_SEARCH_THREADS) {
+        fprintf(stderr, "usage: kestrova-bench [DEPTH 1..%d] [POSITIONS] [THREADS 1..%d]\n", MAX_PLY,
+                MAX_SEARCH_THREADS);
         return 2;
     }
     char path[1024];
@@ -117,6 +121,11 @@ int programMain(int argc, char **argv) {
     }
     FILE *report = stdout;
     initAllTables();
+    threadsWanted = threads;
+    if (applyThreads() != threads) {
+        fprintf(stderr, "kestrova-bench: %d threads cannot be had\n", threads);
+        return 2;
+    }
     pollHook = keepSearching;
     reportMove = keepMove;
     uint64_t total = 0;
@@ -138,18 +147,20 @@ int programMain(int argc, char **argv) {
         const double start = nowSeconds();
         think();
         seconds += nowSeconds() - start;
-        const SearchThread &t = mainThread;
-        const uint64_t nodes = t.nodeCount + t.qNodeCount;
+        const SearchCounts &counts = reportedCounts;
+        const uint64_t nodes = counts.nodes + counts.qNodes;
         total += nodes;
         char move[6];
         fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10llu  best %s\n", i + 1,
-                (unsigned long long)t.nodeCount, (unsigned long long)t.qNodeCount, (unsigned long long)t.eval.evalCount,
-                moveText(t.pvMoves[0][0], move));
+                (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
+                moveText(mainThread.pvMoves[0][0], move));
         fflush(report);
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
-    fprintf(report, "time %.2f s, depth %d, %d positions, form %s\n", seconds, depth, positions, KESTROVA_LEVEL_NAME);
+    fprintf(report, "time %.2f s, depth %d, %d positions, form %s", seconds, depth, positions, KESTROVA_LEVEL_NAME);
+    if (threads > 1) fprintf(report, ", %d threads", threads);
+    fputc('\n', report);
     return 0;
 }
 

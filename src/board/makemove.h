@@ -11,6 +11,15 @@ inline int movePromotion(Move m) { return (m >> 12) & 7; }
 inline int moveMover(Move m) { return (m >> 15) & 7; }
 inline int moveSide(Move m) { return (m >> 18) & 1; }
 inline int moveCaptured(Move m) { return (m >> 19) & 7; }
+// Bits 0-11 (the from and to squares) as one index: the history's.
+const int FROM_TO_COUNT = 4096;
+inline int moveFromTo(Move m) { return m & (FROM_TO_COUNT - 1); }
+// Bits 12-21 (promotion, mover, side and captured kind) as one index, for tables of what a move's
+// kinds give, and the move of an index (from a1 to a1) for building them.
+const int MOVE_KINDS_SHIFT = 12;
+const int MOVE_KINDS_COUNT = 1024;
+inline int moveKinds(Move m) { return (m >> MOVE_KINDS_SHIFT) & (MOVE_KINDS_COUNT - 1); }
+constexpr Move moveOfKinds(int kinds) { return (Move)kinds << MOVE_KINDS_SHIFT; }
 
 // The move word: from square (bits 0-5), target (6-11), promotion kind (12-14), mover kind (15-17),
 // side (18), captured kind (19-21; EP_CAPTURE for en passant). Named encodeMove because makeMove
@@ -41,7 +50,7 @@ inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
     }
 }
 
-inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[s | kind << 6 | side << 9]; }
+inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[pieceKeyIndex(s, kind, side)]; }
 
 // toggleMove itself, inlined: with COUNTERS, everything toggleMove changes; without, only the
 // pieces, kingSquare and stateFlags, for walks that read nothing else and put stateFlags back

@@ -87,7 +87,7 @@ void loadFen(Board &pos, const char *fen) {
             if (rank >= 0 && file < 8) {
                 pos.kindMask[kind] |= squareBit[square];
                 pos.sideMask[side] |= squareBit[square];
-                key ^= zobristTable[square | kind << 6 | side << 9];
+                key ^= zobristTable[pieceKeyIndex(square, kind, side)];
                 if (kind == KING) pos.kingSquare[side] = square;
                 else sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
             }
@@ -139,7 +139,7 @@ void loadFen(Board &pos, const char *fen) {
     const long long mostFullMove = (RENUMBER_AT - blackToMove) / 2 + 1;
     const int clock = (int)(f.clock < 0 ? 0 : f.clock > 100 ? 100 : f.clock);
     const int fullMove = (int)(f.fullMove < 1 ? 1 : f.fullMove > mostFullMove ? mostFullMove : f.fullMove);
-    pos.plyCounter = clock * 1024 + (2 * fullMove - 2 + blackToMove);
+    pos.plyCounter = clock << CLOCK_SHIFT | (2 * fullMove - 2 + blackToMove);
     int idx = plyIndex(pos);
     pos.setupPly = idx;
     for (int i = 0; i < idx; i++) pos.repetitionKeys[i] = 0;

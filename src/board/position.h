@@ -12,11 +12,16 @@ const int CASTLE_WK = 0x40;
 const int CASTLE_BK = 0x80;
 const int CASTLE_WQ = 0x100;
 const int CASTLE_BQ = 0x200;
+// Every bit of stateFlags: the en-passant square and the castling rights.
+const int STATE_BITS = EP_BITS | CASTLE_BITS;
 // Both castling rights of side.
 inline int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) << side; }
+// plyCounter: the ply index in bits 0-9, the fifty-move clock from bit 10 up.
 const int PLY_MASK = 0x3FF;
-// A ply on: the ply index (bits 0-9) and the fifty-move clock (bits 10 up) both one up.
-const int PLY_STEP = 1025;
+const int CLOCK_SHIFT = 10;
+// A ply on: the ply index and the fifty-move clock both one up.
+const int PLY_STEP = 1 << CLOCK_SHIFT | 1;
+inline int fiftyMoveClock(int counter) { return counter >> CLOCK_SHIFT; }
 const int UNDO_STACK_SIZE = 1024;
 
 extern const char START_FEN[];
@@ -44,7 +49,7 @@ extern Board gameBoard;
 inline Bitboard occupancy(const Board &pos) { return pos.sideMask[WHITE] | pos.sideMask[BLACK]; }
 inline int plyIndex(const Board &pos) { return pos.plyCounter & PLY_MASK; }
 // The move-table key of a position key and state flags with side to move.
-inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zobristTable[(side << 11) | 0x400 | flags]; }
+inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zobristTable[stateKeyIndex(flags, side)]; }
 inline uint64_t fullKeyOf(const Board &pos, int side) { return fullKeyFrom(pos.positionKey, pos.stateFlags, side); }
 
 void loadFen(Board &pos, const char *fen);

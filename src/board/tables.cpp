@@ -1,4 +1,5 @@
 #include "board/tables.h"
+#include "board/position.h"
 #include "board/sliders.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -18,7 +19,7 @@ int pawnProgress[2][64];
 int castleMask[64];
 int knightPlaceBonus[64];
 int kingCentreBonus[64];
-uint64_t zobristTable[4096];
+uint64_t zobristTable[ZOBRIST_KEYS];
 const int knightOffsets[8] = {-17, -10, 6, 15, 17, 10, -6, -15};
 const int kingOffsets[8] = {-9, -1, 7, 8, 9, 1, -7, -8};
 
@@ -99,18 +100,19 @@ void initBoardTables() {
     lowBit16[0] = 255;
     for (int v = 1; v < 65536; v++) lowBit16[v] = (unsigned char)__builtin_ctz(v);
     for (int v = 0; v < 65536; v++) bitCount16[v] = (unsigned char)__builtin_popcount(v);
-    for (int i = 0; i < 4096; i++) {
+    for (int i = 0; i < ZOBRIST_KEYS; i++) {
         uint64_t h = kissRandom();
         uint64_t l = kissRandom();
         zobristTable[i] = h << 32 | l;
     }
     for (int s = 0; s < 64; s++) squareBit[s] = 1ull << s;
     buildDiagMasks();
-    for (int s = 0; s < 64; s++) castleMask[s] = 0x3FF;
-    castleMask[0] = 0x2FF;
-    castleMask[7] = 0x3BF;
-    castleMask[56] = 0x1FF;
-    castleMask[63] = 0x37F;
+    // A rook leaving or taken on its corner takes its right with it.
+    for (int s = 0; s < 64; s++) castleMask[s] = STATE_BITS;
+    castleMask[0] = STATE_BITS & ~CASTLE_WQ;
+    castleMask[7] = STATE_BITS & ~CASTLE_WK;
+    castleMask[56] = STATE_BITS & ~CASTLE_BQ;
+    castleMask[63] = STATE_BITS & ~CASTLE_BK;
     buildSliderTables();
     buildLeaperTable(knightReach, knightOffsets);
     buildLeaperTable(kingReach, kingOffsets);

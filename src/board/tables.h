@@ -18,6 +18,8 @@ const Bitboard FILE_H = FILE_A << 7;
 const Bitboard RANK_1 = 0xFFull;
 const Bitboard RANK_2 = RANK_1 << 8;
 const Bitboard RANK_3 = RANK_1 << 16;
+const Bitboard RANK_4 = RANK_1 << 24;
+const Bitboard RANK_5 = RANK_1 << 32;
 const Bitboard RANK_6 = RANK_1 << 40;
 const Bitboard RANK_7 = RANK_1 << 48;
 const Bitboard RANK_8 = RANK_1 << 56;
@@ -64,7 +66,16 @@ extern int pawnProgress[2][64];
 extern int castleMask[64];
 extern int knightPlaceBonus[64];
 extern int kingCentreBonus[64];
-extern uint64_t zobristTable[4096];
+// The keys, in three parts: a piece on a square (0 to 0x3FF), the state flags with the side to
+// move (0x400 + flags for White, 0xC00 + flags for Black), a remaining depth with a side (0x800 +
+// 2 x depth + side, depths below 512).
+const int ZOBRIST_KEYS = 4096;
+const int STATE_KEYS = 0x400;
+const int DEPTH_KEYS = 0x800;
+extern uint64_t zobristTable[ZOBRIST_KEYS];
+inline int pieceKeyIndex(int s, int kind, int side) { return s | kind << 6 | side << 9; }
+inline int stateKeyIndex(int flags, int side) { return STATE_KEYS | side << 11 | flags; }
+inline int depthKeyIndex(int depth, int side) { return DEPTH_KEYS | depth << 1 | side; }
 extern const int knightOffsets[8];
 extern const int kingOffsets[8];
 

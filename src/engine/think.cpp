@@ -1,4 +1,5 @@
 #include "engine/think.h"
+#include <atomic>
 #include <cstdlib>
 #include "board/attacks.h"
 #include "board/makemove.h"
@@ -96,36 +97,55 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
-// The depth limit of the think the helpers search for.
-static int helperDepthLimit;
+// The iteration the main thread is searching, which the helpers follow.
+static std::atomic<int> mainIteration;
 
-// Helper k (from 0) skips the iterations d for which (d + phase) / size is odd: the first two
-// every other one, the next four two in four, the next six three in six, and so on, each at a
-// phase of its own, so that the helpers spread over the depths around the main thread's.
-static bool skipsIteration(int index, int depth) {
-    const int k = index - 1;
-    int size = 1;
-    while (size * (size + 1) <= k) size++;
-    const int phase = k - (size - 1) * size;
-    return (depth + phase) / size % 2 == 1;
-}
-
-// A helper's part of a think: iterative deepening of the same root on its own copy of the
-// position (which think gave it) until the main thread stops it. Its results reach the main
-// thread only through the hash tables.
+// A helper's part of a think: iterative deepening of the main thread's root on its own copy of
+// the position, until the main thread stops it. Half the helpers search the main thread's
+// iteration, the other half the one after it, and a helper whose iteration is done before the
+// main thread's goes one deeper; so that most of their value entries, which the table keeps by
+// depth, are those the main thread asks for next, and their moves order its search. Their results
+// reach the main thread only through the hash tables.
 static void helperThink(int index) {
     SearchThread &t = *searchThreads[index];
     const int side = t.pos.sideToMove;
     const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
-    for (int depth = 1; depth <= helperDepthLimit && !searchStopped(); depth++) {
-        t.iterScore[depth] = t.iterScore[depth - 1];
-        if (skipsIteration(index, depth)) continue;
+    for (int depth = 0; !searchStopped();) {
+        const int along = mainIteration.load(std::memory_order_relaxed) + (index & 1);
+        depth = along > depth ? along : depth + 1;
+        if (depth > MAX_PLY) break;
         t.iterDepth = depth;
         t.scoreDropped = 0;
         const int score = search(t, {checkers, side, depth});
-        if (!searchStopped()) t.iterScore[depth] = score;
+        t.iterScore[depth] = score;
+        if (searchStopped() || t.pvLength[0] == 0) break;
+        t.finishedDepth = depth;
+        t.finishedScore = score;
+        t.finishedLength = t.pvLength[0];
+        for (int j = 0; j < t.pvLength[0]; j++) t.finishedPv[j] = t.pvMoves[0][j];
     }
     publishCounts(t);
+}
+
+// After the helpers have stopped: a helper that finished an iteration deeper than the main
+// thread's last (within the depth limit) gives the move and the line, which is reported as an
+// iteration of its own. Returns whether one did.
+static bool takeDeeperHelper(SearchThread &main, int depthLimit) {
+    const SearchThread *deepest = nullptr;
+    for (int i = 1; i < searchThreadCount; i++) {
+        const SearchThread &h = *searchThreads[i];
+        if (h.finishedDepth > main.iterDepth && h.finishedDepth <= depthLimit &&
+            (!deepest || h.finishedDepth > deepest->finishedDepth))
+            deepest = &h;
+    }
+    if (!deepest) return false;
+    main.iterDepth = deepest->finishedDepth;
+    main.iterScore[main.iterDepth] = deepest->finishedScore;
+    main.pvLength[0] = deepest->finishedLength;
+    for (int j = 0; j < deepest->finishedLength; j++) main.pvMoves[0][j] = deepest->finishedPv[j];
+    keepLine(main, 0, deepest->finishedScore);
+    pvLineCount = 1;
+    return true;
 }
 
 // Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
@@ -139,9 +159,8 @@ static int makeThreads(int wanted) {
 int applyThreads() { return makeThreads(threadsWanted); }
 
 // The helpers start on the main thread's root: its position and root moves.
-static void startHelpers(const SearchThread &main, int depthLimit) {
-    if (searchThreadCount == 1) return;
-    helperDepthLimit = depthLimit;
+static void startHelpers(const SearchThread &main) {
+    mainIteration.store(1, std::memory_order_relaxed);
     for (int i = 1; i < searchThreadCount; i++) {
         SearchThread &t = *searchThreads[i];
         t.pos = main.pos;
@@ -154,7 +173,6 @@ static void startHelpers(const SearchThread &main, int depthLimit) {
 // The main thread's search is over: the helpers stop at their next node. stopSearch is left as the
 // main thread's search left it.
 static void stopHelpers() {
-    if (searchThreadCount == 1) return;
     const int stopped = stopSearch;
     stopSearch = 1;
     waitWorkers();
@@ -229,8 +247,9 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        startHelpers(t, depthLimit);
+        if (searchThreadCount > 1) startHelpers(t);
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
+            mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
             elapsed = nowMillis() - searchStart;
@@ -267,10 +286,17 @@ ThinkResult think() {
             if (searchStopped()) break;
             if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
                 nodeLimit = level.nodes;
-                shareNodeLimit();
+                shareNodeLimit(searchThreadCount);
             }
         }
-        stopHelpers();
+        if (searchThreadCount > 1) {
+            stopHelpers();
+            // With one line, and not in xboard's analysis, which ends without a move.
+            if (wantedLines == 1 && !analyzeMode && takeDeeperHelper(t, depthLimit)) {
+                reportedCounts = searchCounts();
+                if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
+            }
+        }
         // A search stopped before its first iteration found a move plays the first legal move.
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }

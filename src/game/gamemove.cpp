@@ -74,7 +74,7 @@ GameResult playGameMove(Move move) {
     pos.repetitionKeys[plyIndex(pos)] = fullKeyOf(pos, side);
     makeMove(pos, move, side);
     // The clock stops at its cap after the fifty-move draw, so that it always fits an undo word.
-    if ((pos.plyCounter >> 10) > CLOCK_CAP) pos.plyCounter = CLOCK_CAP << 10 | plyIndex(pos);
+    if (fiftyMoveClock(pos.plyCounter) > CLOCK_CAP) pos.plyCounter = CLOCK_CAP << CLOCK_SHIFT | plyIndex(pos);
     if (plyIndex(pos) >= RENUMBER_AT) renumberGameRecord(pos);
     const int next = side ^ 1;
     pos.sideToMove = next;
@@ -99,7 +99,7 @@ GameResult playGameMove(Move move) {
     }
     if (pondering) return GAME_ON;
 
-    const int clock = pos.plyCounter >> 10;
+    const int clock = fiftyMoveClock(pos.plyCounter);
     if (clock >= 4) {
         if (clock >= 100) {
             announceResult("1/2-1/2 {Draw by Fifty Move Rule}");

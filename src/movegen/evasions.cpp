@@ -56,7 +56,7 @@ static inline Move *genEvasionsFor(Board &pos, Bitboard checkers, Bitboard movab
     // Interpositions: pieces, then the single and the double pawn step.
     const Bitboard ownPawns = movable & own & pos.kindMask[PAWN];
     const int back = side == WHITE ? -8 : 8;
-    const Bitboard doubleRank = side == WHITE ? 0x00000000FF000000ull : 0x000000FF00000000ull;
+    const Bitboard doubleRank = side == WHITE ? RANK_4 : RANK_5;
     while (between) {
         Square d = popLowest(between);
         Bitboard blockers = movable & attackersOf(pos, d, opp);

@@ -146,9 +146,9 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
     // crosses unattacked. A right stands only while its king and rook are at home.
     const int rights = pos.stateFlags & castleRightsOf(side);
     const Square home = side == WHITE ? 4 : 60;
-    const Bitboard kingGap = side == WHITE ? 0x60ull : 0x6000000000000000ull;
-    const Bitboard queenGap = side == WHITE ? 0x0Eull : 0x0E00000000000000ull;
-    const Bitboard queenCrossed = side == WHITE ? 0x0Cull : 0x0C00000000000000ull;
+    const Bitboard kingGap = 3ull << (home + 1);       // f and g
+    const Bitboard queenGap = 7ull << (home - 3);      // b, c and d
+    const Bitboard queenCrossed = 3ull << (home - 2);  // c and d
     const bool kingSide = (rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
                           !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side);
     const bool queenSide = (rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&

@@ -37,7 +37,7 @@ inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitbo
         if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + (side == WHITE ? 8 : -8)] & empty;
         return;
     }
-    const Bitboard epRank = side == WHITE ? 0x0000FF0000000000ull : 0x0000000000FF0000ull;
+    const Bitboard epRank = side == WHITE ? RANK_6 : RANK_3;
     Bitboard targets = them;
     if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
     captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);

@@ -15,7 +15,7 @@ const CaptureTerms captureTerms;
 
 // mayGiveCheck for the moves of the capture search, which holds no castling.
 static inline __attribute__((always_inline)) bool captureMayCheck(Move move, const CheckSquares &c) {
-    const int landing = captureTerms.landing[(move >> 12) & 1023];
+    const int landing = captureTerms.landing[moveKinds(move)];
     return landing == EP_CAPTURE ||
            ((squareBit[moveFrom(move)] & c.uncovering) | (squareBit[moveTo(move)] & c.landing[landing]));
 }
@@ -132,14 +132,14 @@ static inline __attribute__((always_inline)) int moveLoop(SearchThread &t, bool 
         list[best] = list[j];
 
         // Captures by a dearer piece must not lose the exchange.
-        if (!inCheck && captureTerms.dearer[(move >> 12) & 1023] && exchangeLoses(pos, move)) continue;
+        if (!inCheck && captureTerms.dearer[moveKinds(move)] && exchangeLoses(pos, move)) continue;
 
         const bool mayCheck = captureMayCheck(move, checks);
 
         // A reply not in check that stands far below alpha even after this move settles by material
         // at once and returns -alpha: count it without making the move.
         if (!mayCheck && ply + 1 < MAX_PLY) {
-            if (alpha > balance + captureTerms.gain[(move >> 12) & 1023] + LAZY_MARGIN) {
+            if (alpha > balance + captureTerms.gain[moveKinds(move)] + LAZY_MARGIN) {
                 t.qNodeCount++;
                 if (alpha > result) result = alpha;
                 continue;

@@ -58,7 +58,8 @@ uint64_t hashTableBytes();
 int hashFullPermille();
 
 inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int side) {
-    return positionKeyValue ^ zobristTable[0x400 | flags] ^ zobristTable[0x800 | depth << 1 | side];
+    // The state flags enter by White's row of their keys, the side by the depth's key.
+    return positionKeyValue ^ zobristTable[stateKeyIndex(flags, WHITE)] ^ zobristTable[depthKeyIndex(depth, side)];
 }
 
 // Returns 1 on a hit and fills value and upper.

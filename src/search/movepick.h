@@ -15,7 +15,7 @@ inline namespace KESTROVA_NAMESPACE {
 // halved when that one would reach HISTORY_LIMIT (after some hours of analysis), so that quiet
 // moves stay behind the captures and the killer and keep their order among themselves.
 inline void raiseHistory(SearchThread &t, Move move) {
-    int &h = t.historyScore[move & 0xFFF];
+    int &h = t.historyScore[moveFromTo(move)];
     if (++h == HISTORY_LIMIT) halveHistory(t);
     t.historyStamp++;
 }
@@ -106,11 +106,18 @@ __attribute__((always_inline)) inline void generatePick(SearchThread &t, MovePic
     for (int b = 0; b < p.count; b++) {
         const int victim = captureOrder(moveCaptured(list[b]));
         const int fixed = list[b] == killer && KILLER_SCORE > victim ? KILLER_SCORE : victim;
-        const int h = t.historyScore[list[b] & 0xFFF];
+        const int h = t.historyScore[moveFromTo(list[b])];
         p.fixedScore[b] = fixed;
         p.pick[b] = pickKey(h > fixed ? h : fixed, b);
     }
     p.scoredStamp = t.historyStamp;
+}
+
+// The late-move reduction's test but for its passed-pawn exception, which needs the board after the
+// move: from the fifth move of the list of a zero-window node above depth 2, a move that neither
+// captures nor promotes.
+__attribute__((always_inline)) inline bool lateQuietMove(Move move, int slot, int depth, int pvNode) {
+    return slot > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move);
 }
 
 // Picks the next move now, as it stands if no search below raises the history, and starts
@@ -126,8 +133,7 @@ __attribute__((always_inline)) inline void predictPick(SearchThread &t, MovePick
     int flags;
     keysAfterMove(t.pos, next, p.side, key, flags);
     const int opp = p.side ^ 1;
-    const bool quiet = !moveCaptured(next) && !movePromotion(next);
-    const int nextDepth = p.predictedX > 3 && p.depth > 2 && !p.pvNode && quiet ? p.depth - 2 : p.depth - 1;
+    const int nextDepth = lateQuietMove(next, p.predictedX, p.depth, p.pvNode) ? p.depth - 2 : p.depth - 1;
     if (nextDepth > 0) {
         __builtin_prefetch(&valueTable[valueKeyOf(key, flags, nextDepth, opp) & valueIndexMask]);
         __builtin_prefetch(&moveTable[fullKeyFrom(key, flags, opp) & moveIndexMask]);
@@ -155,7 +161,7 @@ __attribute__((always_inline)) inline Move nextMove(SearchThread &t, MovePicker 
     // pick.
     if (p.scoredStamp != t.historyStamp) {
         for (int b = x; b < p.count; b++) {
-            const int h = t.historyScore[list[b] & 0xFFF];
+            const int h = t.historyScore[moveFromTo(list[b])];
             p.pick[b] = pickKey(h > p.fixedScore[b] ? h : p.fixedScore[b], b);
         }
         p.scoredStamp = t.historyStamp;

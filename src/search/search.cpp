@@ -70,13 +70,13 @@ void ageSearchTables() {
     }
 }
 
-void shareNodeLimit() {
-    nodeLimitShare.store((nodeLimit + searchThreadCount - 1) / searchThreadCount, std::memory_order_relaxed);
+void shareNodeLimit(int threads) {
+    nodeLimitShare.store((nodeLimit + threads - 1) / threads, std::memory_order_relaxed);
 }
 
 void resetSearchState() {
     stopSearch = 0;
-    shareNodeLimit();
+    shareNodeLimit(searchThreadCount);
     for (int i = 0; i < searchThreadCount; i++) {
         SearchThread &t = *searchThreads[i];
         t.nodeCount = 0;
@@ -86,6 +86,7 @@ void resetSearchState() {
         t.iterDepth = 0;
         t.iterScore[0] = 0;
         t.scoreDropped = 0;
+        t.finishedDepth = 0;
         t.selDepth = 0;
     }
 }
@@ -160,7 +161,7 @@ __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
 // The fifty-move draw or one earlier occurrence of fullKey, for a position whose ply counter has
 // a clock of at least 4.
 __attribute__((always_inline)) static inline bool drawnByClock(const Board &pos, uint64_t fullKey, int counter) {
-    const int idx = counter & PLY_MASK, clock = counter >> 10;
+    const int idx = counter & PLY_MASK, clock = fiftyMoveClock(counter);
     if (clock >= 100) return true;
     const int low = idx - clock > 0 ? idx - clock : 0;
     for (int i = idx - 2; i >= low; i--)
@@ -185,7 +186,7 @@ __attribute__((always_inline)) static inline bool settledOnEntry(SearchThread &t
 
     fullKey = fullKeyOf(pos, side);
     if (ply > 0) {
-        if (pos.plyCounter >> 10 >= 4) return drawnByClock(pos, fullKey, pos.plyCounter);
+        if (fiftyMoveClock(pos.plyCounter) >= 4) return drawnByClock(pos, fullKey, pos.plyCounter);
         if (!pos.kindMask[PAWN] && !pos.kindMask[ROOK] && !pos.kindMask[QUEEN] && bitCount(pos.sideMask[WHITE]) <= 2 &&
             bitCount(pos.sideMask[BLACK]) <= 2)
             return true;
@@ -213,12 +214,12 @@ __attribute__((always_inline)) static inline bool settledUnmade(SearchThread &t,
     if (balance + materialGain(move) + LAZY_MARGIN >= result || ply + 1 == MAX_PLY) return false;
     const int counter = moveCaptured(move) || moveMover(move) == PAWN ? (pos.plyCounter + PLY_STEP) & PLY_MASK
                                                                       : pos.plyCounter + PLY_STEP;
-    if (counter >> 10 < 4 && bitCount(occupancy(pos)) <= 5) return false;
+    if (fiftyMoveClock(counter) < 4 && bitCount(occupancy(pos)) <= 5) return false;
 
     t.pvLength[ply + 1] = ply + 1;
     v = 0;
     if (countNode(t)) return true;
-    if (counter >> 10 >= 4) {
+    if (fiftyMoveClock(counter) >= 4) {
         uint64_t key;
         int flags;
         keysAfterMove(pos, move, side, key, flags);
@@ -327,9 +328,9 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
                 t.rootMovesBegun++;
             }
             makeSearchMove(pos, move, side);
-            const bool reducible =
-                x > 3 && depth > 2 && !pvNode && !moveCaptured(move) && !movePromotion(move) &&
-                !(moveMover(move) == PAWN && !(pawnAhead[side][moveTo(move)] & pos.kindMask[PAWN] & pos.sideMask[opp]));
+            const bool reducible = lateQuietMove(move, x, depth, pvNode) &&
+                                   !(moveMover(move) == PAWN &&
+                                     !(pawnAhead[side][moveTo(move)] & pos.kindMask[PAWN] & pos.sideMask[opp]));
             const int childDepth = reducible ? depth - 2 : depth - 1;
             if (childDepth > 0) {
                 __builtin_prefetch(

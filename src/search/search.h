@@ -51,7 +51,7 @@ struct SearchThread {
     Move pvMoves[64][64];
     int pvLength[64];
     Move killerMove[KILLER_SLOTS];
-    int historyScore[4096];
+    int historyScore[FROM_TO_COUNT];
     // Counts the raises of historyScore, so that a picker knows when its scores are stale.
     uint64_t historyStamp;
     uint64_t nodeCount;
@@ -66,6 +66,11 @@ struct SearchThread {
     int iterDepth;
     int iterScore[64];
     int scoreDropped;
+    // A helper's last finished iteration: its depth (0: none yet), score and principal variation.
+    int finishedDepth;
+    int finishedScore;
+    int finishedLength;
+    Move finishedPv[64];
     // The root moves this root search may choose from, in any order (rootMoveCount 0: every
     // legal move).
     Move rootMoves[MOVE_LIST_SIZE];
@@ -129,8 +134,8 @@ inline int staticValue(SearchThread &t, int side) {
     return value;
 }
 
-// Shares nodeLimit among the search threads.
-void shareNodeLimit();
+// Shares nodeLimit among the threads that search.
+void shareNodeLimit(int threads);
 // Halves every history count of t.
 void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).

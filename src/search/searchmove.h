@@ -27,14 +27,15 @@ inline int materialGain(Move move) {
 // the kind that stands on its target after it (EP_CAPTURE for en passant, which may check by the
 // pawn it takes).
 struct CaptureTerms {
-    bool dearer[1024];
-    short gain[1024], dearerBy[1024];
-    unsigned char landing[1024];
+    bool dearer[MOVE_KINDS_COUNT];
+    short gain[MOVE_KINDS_COUNT], dearerBy[MOVE_KINDS_COUNT];
+    unsigned char landing[MOVE_KINDS_COUNT];
     CaptureTerms() {
-        for (int i = 0; i < 1024; i++) {
-            const int promotion = i & 7, mover = (i >> 3) & 7, victim = (i >> 7) & 7;
+        for (int i = 0; i < MOVE_KINDS_COUNT; i++) {
+            const Move m = moveOfKinds(i);
+            const int promotion = movePromotion(m), mover = moveMover(m), victim = moveCaptured(m);
             dearer[i] = !promotion && pieceValue[mover] > pieceValue[victim];
-            gain[i] = materialGain((Move)i << 12);
+            gain[i] = materialGain(m);
             dearerBy[i] = pieceValue[mover] - pieceValue[victim];
             landing[i] = victim == EP_CAPTURE ? EP_CAPTURE : promotion ? promotion : mover;
         }
@@ -49,7 +50,7 @@ extern const CaptureTerms captureTerms;
 // the sign need not be looked at further.
 __attribute__((always_inline)) inline bool exchangeLoses(const Board &pos, Move move) {
     const int f = moveFrom(move), t = moveTo(move), us = moveSide(move), them = us ^ 1;
-    int gain = captureTerms.dearerBy[(move >> 12) & 1023];
+    int gain = captureTerms.dearerBy[moveKinds(move)];
 
     // Their pawn or knight that takes back for less than the gain settles it before any slider lookup.
     if (gain > pieceValue[PAWN] && (pawnAttack[us][t] & pos.kindMask[PAWN] & pos.sideMask[them])) return true;

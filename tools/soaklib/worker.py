@@ -100,7 +100,7 @@ class Worker:
             table = Table(game, o, arbiter)
             side = UciEngine if uci else XboardEngine
             playGame(table, side(table, self.engine, lambda: self.sync(game, uci=uci)),
-                     XboardOpponent(table, opp))
+                     XboardOpponent(table, opp, getattr(o, "versusSetup", ()) if oppName == o.versusName else ()))
         except RuntimeError as e:
             game.anomaly("arbiter", str(e))
         finally:

@@ -127,7 +127,8 @@ class XboardEngine(OurSide, XboardSide):
         if not self.sync():
             return False
         ponder = "hard" if self.table.game.ponder else "easy"
-        self.player.send("new", clockCommand(self.table.o), "post", ponder, "force")
+        setup = getattr(self.table.o, "setup", [])
+        self.player.send("new", clockCommand(self.table.o), *setup, "post", ponder, "force")
         return True
 
     def engineLine(self, text):
