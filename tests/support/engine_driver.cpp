@@ -74,8 +74,10 @@ EngineProcess startEngine(const std::string &workDir, const std::vector<std::str
     }
     words.push_back(binary);
     for (auto &a : args) words.push_back(a);
+    // Close-on-exec, so that an engine started later holds no end of this one's pipes (the copies
+    // dup2 makes for the child's 0, 1 and 2 stay open).
     int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) abort();
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) abort();
     EngineProcess e;
     e.pid = fork();
     if (e.pid == 0) {
