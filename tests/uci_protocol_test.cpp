@@ -560,7 +560,14 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     const long long took = nowMs() - sent;
     EXPECT_GE(took, 890);
     EXPECT_LT(took, 3000);
-    for (auto &it : infoLines(out)) EXPECT_LE(it.time, 1000) << it;
+    // The main thread reads its clock every 65536 of its nodes: a line may come that much late
+    // (milliseconds on a fast build, tens of them under an emulator or a sanitizer).
+    const std::vector<Iteration> lines = infoLines(out);
+    ASSERT_FALSE(lines.empty());
+    const Iteration &last = lines.back();
+    const long long pollMs = 1 + (long long)(65536ull * testThreads() * (unsigned long long)std::max(last.time, 0LL) /
+                                             std::max(last.nodes, 1ull));
+    for (auto &it : lines) EXPECT_LE(it.time, 1000 + pollMs) << it << " (poll interval " << pollMs << " ms)";
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
