@@ -15,25 +15,19 @@
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
-const bool THREAD_SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+// The sanitizer this build runs under: gcc defines __SANITIZE_*, clang answers __has_feature.
+#if defined(__has_feature)
+#define BUILT_WITH(feature) __has_feature(feature)
+#else
+#define BUILT_WITH(feature) 0
+#endif
+#if defined(__SANITIZE_THREAD__) || BUILT_WITH(thread_sanitizer)
 const bool THREAD_SANITIZED = true;
 #else
 const bool THREAD_SANITIZED = false;
 #endif
-#else
-const bool THREAD_SANITIZED = false;
-#endif
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || BUILT_WITH(address_sanitizer)
 const bool SANITIZED = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-const bool SANITIZED = true;
-#else
-const bool SANITIZED = THREAD_SANITIZED;
-#endif
 #else
 const bool SANITIZED = THREAD_SANITIZED;
 #endif

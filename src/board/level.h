@@ -56,4 +56,17 @@ inline uint64_t gatherBits(uint64_t x, uint64_t mask) {
 #endif
 }
 
+// The low bits of x spread to the places of the bits of mask, lowest first: one PDEP where
+// HAS_PEXT, else bit by bit (the inverse of gatherBits).
+inline uint64_t spreadBits(uint64_t x, uint64_t mask) {
+#if KESTROVA_LEVEL == 3
+    return _pdep_u64(x, mask);
+#else
+    uint64_t result = 0;
+    for (uint64_t bit = 1; mask; mask &= mask - 1, bit <<= 1)
+        if (x & bit) result |= mask & (0 - mask);
+    return result;
+#endif
+}
+
 }  // namespace KESTROVA_NAMESPACE

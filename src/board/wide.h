@@ -10,19 +10,6 @@ inline namespace KESTROVA_NAMESPACE {
 
 constexpr bool HAS_WIDE_STORES = KESTROVA_LEVEL == 3;
 
-// The low bits of x spread to the places of the bits of mask, lowest first: one PDEP where
-// HAS_PEXT (the inverse of gatherBits).
-inline uint64_t spreadBits(uint64_t x, uint64_t mask) {
-#if KESTROVA_LEVEL == 3
-    return _pdep_u64(x, mask);
-#else
-    uint64_t result = 0;
-    for (uint64_t bit = 1; mask; mask &= mask - 1, bit <<= 1)
-        if (x & bit) result |= mask & (0 - mask);
-    return result;
-#endif
-}
-
 // Stores at out the eight words base | b << 6, b each byte of squares, lowest byte first (the
 // moves of one piece to eight target squares).
 inline void storeWidenedSquares(uint32_t *out, uint64_t squares, uint32_t base) {
