@@ -10,7 +10,7 @@ inline namespace KESTROVA_NAMESPACE {
 
 static const int MOVE_ROW_SIZE = 256;
 
-const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Board gameBoard;
 bool chess960;
@@ -318,6 +318,8 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
     return false;
 }
 
+static bool isFenBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 // With fault set, the castling field is read as Chess960's whatever chess960 says, and *fault
 // receives why it is refused (nullptr when it is sound).
 static bool checkFen(const char *fen, bool strict, const char **fault = nullptr) {
@@ -326,10 +328,10 @@ static bool checkFen(const char *fen, bool strict, const char **fault = nullptr)
     char word[6][256];
     int words = 0;
     for (const char *c = fen; *c && words < 6;) {
-        while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') c++;
+        while (isFenBlank(*c)) c++;
         if (!*c) break;
         size_t n = 0;
-        while (c[n] && c[n] != ' ' && c[n] != '\t' && c[n] != '\n' && c[n] != '\r') n++;
+        while (c[n] && !isFenBlank(c[n])) n++;
         // The counters are numbers of any length (only their start is kept here).
         const size_t limit = words == 0 ? 135 : 15;
         if (words < 4 && n > limit) return false;
@@ -339,6 +341,16 @@ static bool checkFen(const char *fen, bool strict, const char **fault = nullptr)
         c += n;
     }
     if (words < 2) return false;
+    // Nothing may follow the six fields.
+    if (words == 6) {
+        const char *rest = fen;
+        for (int k = 0; k < 6; k++) {
+            while (isFenBlank(*rest)) rest++;
+            while (*rest && !isFenBlank(*rest)) rest++;
+        }
+        while (isFenBlank(*rest)) rest++;
+        if (*rest) return false;
+    }
     splitFen(fen, f);
     if (f.fieldsRead < 2 || (f.sideLetter != 'w' && f.sideLetter != 'b') || strlen(word[1]) != 1) return false;
     // Counters of any size are taken (loadFen clamps them); a negative one is no counter.
@@ -352,7 +364,8 @@ static bool checkFen(const char *fen, bool strict, const char **fault = nullptr)
     int pieces[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0}, kingAt[2] = {0, 0};
     for (const char *c = f.placement; *c; c++) {
         if (*c == '/') {
-            if (--rank < 0) return false;
+            // Every rank has its eight squares: a short or empty one would shift the ranks below it.
+            if (file != 8 || --rank < 0) return false;
             file = 0;
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
@@ -375,6 +388,8 @@ static bool checkFen(const char *fen, bool strict, const char **fault = nullptr)
             return false;
         }
     }
+    // All eight ranks, the last one whole.
+    if (rank != 0 || file != 8) return false;
     for (int s = 0; s < 2; s++) {
         if (kings[s] != 1) return false;
         if (!strict) {
@@ -421,7 +436,7 @@ const char *castlingFault(const char *fen) {
     return fault;
 }
 
-char *writeFen(const Board &pos, char *out) {
+const char *writeFen(const Board &pos, char *out) {
     char sq[64];
     pieceLetters(pos, sq);
     char *o = out;
@@ -466,7 +481,7 @@ char *writeFen(const Board &pos, char *out) {
     } else {
         *o++ = '-';
     }
-    snprintf(o, 24, " %d %d", fiftyMoveClock(pos.plyCounter), plyIndex(pos) / 2 + 1);
+    snprintf(o, FEN_TEXT_SIZE - (o - out), " %d %d", fiftyMoveClock(pos.plyCounter), plyIndex(pos) / 2 + 1);
     return out;
 }
 

@@ -75,15 +75,18 @@ inline uint64_t fullKeyOf(const Board &pos, int side) { return fullKeyFrom(pos.p
 extern bool chess960;
 
 void loadFen(Board &pos, const char *fen);
-// The FEN of a position; the castling field in the notation it was given in (X-FEN, or
-// Shredder-FEN when shredderFen). out holds at least FEN_TEXT_SIZE characters.
-const int FEN_TEXT_SIZE = 100;
-char *writeFen(const Board &pos, char *out);
 // Why the castling field of a FEN is refused under chess960's reading (a text for a message), or
 // nullptr when it is sound or the FEN is malformed before it.
 const char *castlingFault(const char *fen);
 // Fills squareKind from kindMask, for code that sets the masks directly.
 void fillSquareKinds(Board &pos);
+
+// Room for the FEN writeFen gives.
+const int FEN_TEXT_SIZE = 96;
+// The position as a FEN (the castling rights in the notation they were given in: KQkq and X-FEN,
+// or Shredder-FEN when shredderFen; the en-passant square only when it is kept: when a capture
+// there is possible); returns out.
+const char *writeFen(const Board &pos, char *out);
 
 // A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last
 // positions for the repetition test and their undo words; older moves can no longer be taken back.
