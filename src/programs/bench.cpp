@@ -3,10 +3,11 @@
 // per position its node counts and best move, then "signature N" (main plus capture-search nodes
 // of all positions) and "nps N". The signature changes only when the search itself changes. With
 // THREADS search threads (default 1) the counts are those of all threads, and only one thread
-// gives the signature (tools/threads-bench measures the others).
+// gives the signature (tools/bench/threads-bench measures the others).
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
-// tools/bench-positions.epd below the current directory, else the file beside this source.
+// tools/bench/bench-positions.epd below the current directory, else that of the tree this was built
+// from.
 //
 // Written without std templates, which each level's copy would build alike and the linker would
 // then share between the copies (see board/level.h).
@@ -29,7 +30,7 @@
 inline namespace KESTROVA_NAMESPACE {
 
 static const int DEFAULT_DEPTH = 9;
-static const char POSITIONS_FILE[] = "bench-positions.epd";
+static const char POSITIONS_FILE[] = "tools/bench/bench-positions.epd";
 const int MAX_POSITIONS = 256;
 const int FEN_SIZE = 512;
 static char fens[MAX_POSITIONS][FEN_SIZE];
@@ -44,10 +45,10 @@ static bool readable(const char *path) {
 static void positionsPath(int argc, char **argv, char *path, size_t size) {
     if (argc > 2) snprintf(path, size, "%s", argv[2]);
     else if (const char *env = getenv("KESTROVA_BENCH_POSITIONS")) snprintf(path, size, "%s", env);
-    else if (snprintf(path, size, "tools/%s", POSITIONS_FILE), !readable(path)) {
+    else if (snprintf(path, size, "%s", POSITIONS_FILE), !readable(path)) {
+        // This source lies two folders below the tree's root (src/programs).
         const char *source = __FILE__, *slash = strrchr(source, '/');
-        if (slash) snprintf(path, size, "%.*s/%s", (int)(slash - source), source, POSITIONS_FILE);
-        else snprintf(path, size, "./%s", POSITIONS_FILE);
+        if (slash) snprintf(path, size, "%.*s/../../%s", (int)(slash - source), source, POSITIONS_FILE);
     }
 }
 

@@ -1,5 +1,5 @@
 # Plays games between two Kestrova engines through pychess's own engine classes (CECPEngine and
-# UCIEngine from Debian's pychess package), without pychess's window. Run by tools/test-pychess,
+# UCIEngine from Debian's pychess package), without pychess's window. Run by tools/test/test-pychess,
 # which sees; prints one line per game and exits non-zero on a failed check.
 #
 # usage: python3 pychess-games.py ENGINE LOGDIR SECONDS GAIN MAXPLIES GAMES [ANALYSER]
@@ -12,7 +12,7 @@ import sys
 ENGINE, LOGDIR = sys.argv[1], sys.argv[2]
 SECS, GAIN, MAXPLIES, GAMES = float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
 ANALYSER = len(sys.argv) > 7 and sys.argv[7] == "1"
-WORKDIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORKDIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import gi  # noqa: E402
 gi.require_version("Gtk", "3.0")
