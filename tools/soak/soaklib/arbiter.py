@@ -2,40 +2,64 @@
 import collections
 import re
 import subprocess
+import threading
 
 MOVE_RE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
 
 
 class Arbiter:
-    """stockfish as the legality oracle: legal moves, FEN and check for a move sequence."""
+    """stockfish as the legality oracle: legal moves, FEN and check for a move sequence. One
+    stockfish, shared by threads."""
 
     def __init__(self, path):
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, bufsize=1,
                                      start_new_session=True)
+        self.lock = threading.Lock()
+        self.cache = {}
 
-    def query(self, moves):
-        cmd = "position startpos" + (" moves " + " ".join(moves) if moves else "")
-        # "d" answers at once; "go perft" runs in stockfish's search thread and ends with
-        # its "Nodes searched" line.
-        self.proc.stdin.write(cmd + "\nd\ngo perft 1\n")
-        self.proc.stdin.flush()
-        legal, fen, inCheck = set(), None, None
-        while True:
-            line = self.proc.stdout.readline()
-            if not line:
-                raise RuntimeError("stockfish ended")
-            line = line.strip()
-            if line.endswith(": 1") and MOVE_RE.match(line[:-3]):
-                legal.add(line[:-3])
-            elif line.startswith("Fen: "):
-                fen = line[5:]
-            elif line.startswith("Checkers:"):
-                inCheck = bool(line[9:].strip())
-            elif line.startswith("Nodes searched:"):
-                if fen is None or inCheck is None or int(line.split()[-1]) != len(legal):
-                    raise RuntimeError(f"unexpected stockfish answer for '{cmd}'")
-                return legal, fen, inCheck
+    def query(self, moves, fen=None):
+        """(legal moves, FEN, in check) after moves from fen (default the start position)."""
+        cmd = ("position fen " + fen if fen else "position startpos") + \
+            (" moves " + " ".join(moves) if moves else "")
+        with self.lock:
+            # "d" answers at once; "go perft" runs in stockfish's search thread and ends with
+            # its "Nodes searched" line.
+            self.proc.stdin.write(cmd + "\nd\ngo perft 1\n")
+            self.proc.stdin.flush()
+            legal, after, inCheck = set(), None, None
+            while True:
+                line = self.proc.stdout.readline()
+                if not line:
+                    raise RuntimeError("stockfish ended")
+                line = line.strip()
+                if line.endswith(": 1") and MOVE_RE.match(line[:-3]):
+                    legal.add(line[:-3])
+                elif line.startswith("Fen: "):
+                    after = line[5:]
+                elif line.startswith("Checkers:"):
+                    inCheck = bool(line[9:].strip())
+                elif line.startswith("Nodes searched:"):
+                    if after is None or inCheck is None or int(line.split()[-1]) != len(legal):
+                        raise RuntimeError(f"unexpected stockfish answer for '{cmd}'")
+                    return legal, after, inCheck
+
+    def legal(self, fen, moves):
+        """The legal moves after a FEN and moves (cached)."""
+        key = (fen, tuple(moves))
+        if key in self.cache:
+            return self.cache[key]
+        legal = self.query(moves, fen)[0]
+        if len(self.cache) < 200000:
+            self.cache[key] = legal
+        return legal
+
+    def illegalAt(self, fen, pv):
+        """The index of the first move of pv that is not legal, or -1."""
+        for i, move in enumerate(pv):
+            if move not in self.legal(fen, pv[:i]):
+                return i
+        return -1
 
     def stop(self):
         try:
