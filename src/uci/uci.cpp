@@ -628,7 +628,7 @@ static void setOption(char **words, int count) {
             infoString("Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB", wanted,
                        hashTableBytes() / 1048576.0);
         } else if (v > high) {
-            infoString("Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB", v, high,
+            infoString("Hash %lld: over %s (%lld MiB), the hash tables take %g MiB", v, HASH_CEILING_NAME, high,
                        hashTableBytes() / 1048576.0);
         }
     } else if (strcasecmp(name, "Threads") == 0) {
