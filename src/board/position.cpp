@@ -9,7 +9,7 @@ inline namespace KESTROVA_NAMESPACE {
 
 static const int MOVE_ROW_SIZE = 256;
 
-const char START_FEN[] = "rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Board gameBoard;
 
@@ -183,16 +183,18 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
     return false;
 }
 
+static bool isFenBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 static bool checkFen(const char *fen, bool strict) {
     FenFields f;
     // The words of the fields; a field longer than its buffer is refused, not cut.
     char word[6][256];
     int words = 0;
     for (const char *c = fen; *c && words < 6;) {
-        while (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') c++;
+        while (isFenBlank(*c)) c++;
         if (!*c) break;
         size_t n = 0;
-        while (c[n] && c[n] != ' ' && c[n] != '\t' && c[n] != '\n' && c[n] != '\r') n++;
+        while (c[n] && !isFenBlank(c[n])) n++;
         // The counters are numbers of any length (only their start is kept here).
         const size_t limit = words == 0 ? 135 : 15;
         if (words < 4 && n > limit) return false;
@@ -202,6 +204,16 @@ static bool checkFen(const char *fen, bool strict) {
         c += n;
     }
     if (words < 2) return false;
+    // Nothing may follow the six fields.
+    if (words == 6) {
+        const char *rest = fen;
+        for (int k = 0; k < 6; k++) {
+            while (isFenBlank(*rest)) rest++;
+            while (*rest && !isFenBlank(*rest)) rest++;
+        }
+        while (isFenBlank(*rest)) rest++;
+        if (*rest) return false;
+    }
     splitFen(fen, f);
     if (f.fieldsRead < 2 || (f.sideLetter != 'w' && f.sideLetter != 'b') || strlen(word[1]) != 1) return false;
     // Counters of any size are taken (loadFen clamps them); a negative one is no counter.
@@ -215,7 +227,8 @@ static bool checkFen(const char *fen, bool strict) {
     int pieces[2] = {0, 0}, pawns[2] = {0, 0}, kings[2] = {0, 0}, kingAt[2] = {0, 0};
     for (const char *c = f.placement; *c; c++) {
         if (*c == '/') {
-            if (--rank < 0) return false;
+            // Every rank has its eight squares: a short or empty one would shift the ranks below it.
+            if (file != 8 || --rank < 0) return false;
             file = 0;
         } else if (*c >= '1' && *c <= '8') {
             file += *c - '0';
@@ -238,6 +251,8 @@ static bool checkFen(const char *fen, bool strict) {
             return false;
         }
     }
+    // All eight ranks, the last one whole.
+    if (rank != 0 || file != 8) return false;
     for (int s = 0; s < 2; s++) {
         if (kings[s] != 1) return false;
         if (!strict) {
@@ -267,6 +282,46 @@ static bool checkFen(const char *fen, bool strict) {
     int other = toMove ^ 1;
     if (attackedOnArray(sq, kingAt[other], toMove)) return false;
     return true;
+}
+
+const char *writeFen(const Board &pos, char *out) {
+    char *o = out;
+    for (int rank = 7; rank >= 0; rank--) {
+        int empty = 0;
+        for (int file = 0; file < 8; file++) {
+            const int square = rank * 8 + file;
+            const int kind = pos.squareKind[square];
+            if (kind == EMPTY_SQUARE) {
+                empty++;
+                continue;
+            }
+            if (empty) *o++ = (char)('0' + empty);
+            empty = 0;
+            const char letter = PIECE_LETTERS[kind];
+            *o++ = pos.sideMask[WHITE] & squareBit[square] ? letter : (char)(letter | 0x20);
+        }
+        if (empty) *o++ = (char)('0' + empty);
+        if (rank) *o++ = '/';
+    }
+    *o++ = ' ';
+    *o++ = pos.sideToMove == WHITE ? 'w' : 'b';
+    *o++ = ' ';
+    const char *rights = o;
+    if (pos.stateFlags & CASTLE_WK) *o++ = 'K';
+    if (pos.stateFlags & CASTLE_WQ) *o++ = 'Q';
+    if (pos.stateFlags & CASTLE_BK) *o++ = 'k';
+    if (pos.stateFlags & CASTLE_BQ) *o++ = 'q';
+    if (o == rights) *o++ = '-';
+    *o++ = ' ';
+    const int ep = pos.stateFlags & EP_BITS;
+    if (ep) {
+        *o++ = (char)('a' + (ep & 7));
+        *o++ = (char)('1' + (ep >> 3));
+    } else {
+        *o++ = '-';
+    }
+    snprintf(o, FEN_TEXT_SIZE - (o - out), " %d %d", fiftyMoveClock(pos.plyCounter), plyIndex(pos) / 2 + 1);
+    return out;
 }
 
 bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }

@@ -56,6 +56,12 @@ void loadFen(Board &pos, const char *fen);
 // Fills squareKind from kindMask, for code that sets the masks directly.
 void fillSquareKinds(Board &pos);
 
+// Room for the FEN writeFen gives.
+const int FEN_TEXT_SIZE = 96;
+// The position as a FEN (castling rights as KQkq, the en-passant square only when it is kept:
+// when a capture there is possible); returns out.
+const char *writeFen(const Board &pos, char *out);
+
 // A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last
 // positions for the repetition test and their undo words; older moves can no longer be taken back.
 const int RENUMBER_AT = UNDO_STACK_SIZE - 64;
