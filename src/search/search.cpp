@@ -256,6 +256,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
     const uint64_t valueKey = valueKeyOf(pos.positionKey, pos.stateFlags, depth, side);
     int staticGuess = balance, hashValue, hashUpper;
     if (probeValue(valueKey, hashValue, hashUpper)) {
+        hashValue = valueFromTable(hashValue, ply);
         if (hashUpper) {
             if (alpha >= hashValue) return alpha;
             nullAllowed = 0;
@@ -278,7 +279,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
             pos.stateFlags = savedFlags;
             pos.plyCounter -= PLY_STEP;
             if (!searchStopped() && v >= beta) {
-                storeValue(valueKey, v, 0);
+                storeValue(valueKey, valueToTable(v, ply), 0);
                 return beta;
             }
         }
@@ -389,7 +390,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
                 raiseHistory(t, move);
                 t.killerMove[ply] = move;
             }
-            storeValue(valueKey, v, 0);
+            storeValue(valueKey, valueToTable(v, ply), 0);
             return beta;
         }
         best = v;
@@ -410,8 +411,8 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
 
     // The list is done: an upper bound where no move raised alpha.
     if (!searchStopped()) {
-        if (!pvNode) storeValue(valueKey, best, 1);
-        else if (result == alpha) storeValue(valueKey, alpha, 1);
+        if (!pvNode) storeValue(valueKey, valueToTable(best, ply), 1);
+        else if (result == alpha) storeValue(valueKey, valueToTable(alpha, ply), 1);
     }
     return result;
 }
