@@ -194,6 +194,13 @@ __attribute__((always_inline)) static inline bool settledOnEntry(SearchThread &t
     return false;
 }
 
+// The move table's move for the position when it is legal there, else 0.
+__attribute__((always_inline)) static inline Move tableMove(Board &pos, uint64_t fullKey, int side,
+                                                               Bitboard checkers) {
+    const Move move = probeMove(fullKey);
+    return move && isLegalMove(pos, move, side, checkers) ? move : 0;
+}
+
 // A node of depth 0, without the frame of searchNode: the entry steps, then the capture search.
 __attribute__((always_inline)) static inline int frontierNode(SearchThread &t, Bitboard checkers, int side, int ply,
                                                               int alpha, int beta) {
@@ -286,17 +293,18 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
     }
 
     // The move tried before the list: the last principal variation at the root, else the move
-    // table, filled by internal iterative deepening when empty.
+    // table, filled by internal iterative deepening when empty. A table move is checked first:
+    // the entry may be another position's whose key agrees in the bits the table keeps.
     Move first;
     if (ply == 0) {
         first = legalPvMove(t, pos, side, 0);
         if (t.rootMoveCount && !isRootMove(t, first)) first = 0;
         t.rootMovesBegun = 0;
     } else {
-        first = probeMove(fullKey);
+        first = tableMove(pos, fullKey, side, checkers);
         if (!first && depth > 3) {
             searchNode(t, checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
-            first = probeMove(fullKey);
+            first = tableMove(pos, fullKey, side, checkers);
         }
     }
 
