@@ -1,4 +1,5 @@
-// kestrova-perft DEPTH [FEN]: counts the leaf nodes of the legal move tree, per root move.
+// kestrova-perft DEPTH [FEN]: counts the leaf nodes of the legal move tree, per root move. The FEN
+// may state castling from any start (Chess960).
 #include <cstdio>
 #include <cstdlib>
 #include <sys/time.h>
@@ -28,12 +29,16 @@ int programMain(int argc, char **argv) {
     }
     initAllTables();
     const char *fen = argc > 2 ? argv[2] : START_FEN;
+    // Castling rights as Chess960 reads them (X-FEN or Shredder-FEN) when that reading is sound,
+    // castling then written as the king taking its rook; else those of the usual start.
+    chess960 = castlingFault(fen) == nullptr;
     if (!fenIsWellFormed(fen)) {
         fprintf(stderr, "error: illegal or malformed FEN: %s\n", fen);
         return 2;
     }
     Board &pos = gameBoard;
     loadFen(pos, fen);
+    castlingTakesRook = pos.freeCastling;
 
     static MoveLists lists;
     const int side = pos.sideToMove;

@@ -39,7 +39,8 @@ void toggleMove(Board &pos, Move move, int side);
 inline bool isDoubleStep(int pawnFrom, int pawnTo) { return !((pawnFrom ^ pawnTo) & 8); }
 inline int passedSquare(int pawnFrom) { return pawnFrom ^ 0x18; }
 // A king move of two files is castling; its rook goes from the corner beyond the king's target
-// to the square the king passes.
+// to the square the king passes. (Castling from another start is the king taking its own rook,
+// marked by ROOK in the promotion field: see isFreeCastling.)
 inline bool isCastling(int kingFrom, int kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
 inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
     switch (kingTo) {
@@ -49,6 +50,26 @@ inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
     default: rookFrom = 56; rookTo = 59; break;
     }
 }
+
+// Castling with king or rook off the squares of the usual start: the move's target is the rook's
+// square, its promotion field ROOK. The king goes to the g- or c-file, the rook beside it.
+inline bool isFreeCastling(Move m) { return moveMover(m) == KING && movePromotion(m); }
+inline Move freeCastlingMove(int kingFrom, int rookFrom, int side) {
+    return encodeMove(kingFrom, rookFrom, KING, side, NO_PIECE, ROOK);
+}
+inline int freeCastlingKingTo(int kingFrom, int rookFrom) { return (kingFrom & 0x38) | (rookFrom > kingFrom ? 6 : 2); }
+inline int freeCastlingRookTo(int kingFrom, int rookFrom) { return (kingFrom & 0x38) | (rookFrom > kingFrom ? 5 : 3); }
+// Any castling move, and the square of its rook.
+inline bool isCastlingMove(Move m) {
+    return moveMover(m) == KING && (movePromotion(m) || isCastling(moveFrom(m), moveTo(m)));
+}
+inline int castlingRookFrom(Move m) {
+    if (movePromotion(m)) return moveTo(m);
+    int rookFrom, rookTo;
+    castlingRookSquares(moveTo(m), rookFrom, rookTo);
+    return rookFrom;
+}
+
 
 inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[pieceKeyIndex(s, kind, side)]; }
 
@@ -71,7 +92,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     // whose right stands is that rook's move or its capture. A pawn's double step sets the
     // en-passant square it passed. Captures and pawn moves restart the clock.
     const bool pawn = mover == PAWN;
-    int flags = pos.stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
+    int flags = pos.stateFlags & CASTLE_BITS & pos.castleMask[from] & pos.castleMask[to];
     flags |= -(int)(pawn && isDoubleStep(from, to)) & passedSquare(from);
     if (COUNTERS) pos.plyCounter = (pos.plyCounter + PLY_STEP) & (captured || pawn ? PLY_MASK : -1);
 
@@ -94,7 +115,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
         if (COUNTERS) pos.material += side == WHITE ? taken : -taken;
     }
 
-    if (promotion) {
+    if (promotion && mover == PAWN) {
         pos.kindMask[PAWN] ^= squareBit[to];
         pos.kindMask[promotion] ^= squareBit[to];
         pos.squareKind[to] ^= PAWN ^ promotion;
@@ -107,7 +128,21 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     if (mover == KING) {
         pos.kingSquare[side] ^= from ^ to;
         flags &= ~castleRightsOf(side);
-        if (isCastling(from, to)) {
+        if (promotion) {
+            // The king has gone to its rook's square: on to its target, the rook to its own.
+            const int kingTo = freeCastlingKingTo(from, to), rookTo = freeCastlingRookTo(from, to);
+            const Bitboard k = squareBit[to] ^ squareBit[kingTo], r = squareBit[to] ^ squareBit[rookTo];
+            pos.kingSquare[side] ^= to ^ kingTo;
+            pos.sideMask[side] ^= k ^ r;
+            pos.kindMask[KING] ^= k;
+            pos.kindMask[ROOK] ^= r;
+            pos.squareKind[to] ^= KING ^ ROOK;
+            pos.squareKind[kingTo] ^= KING ^ EMPTY_SQUARE;
+            pos.squareKind[rookTo] ^= ROOK ^ EMPTY_SQUARE;
+            if (COUNTERS)
+                pos.positionKey ^= pieceKey(to, KING, side) ^ pieceKey(kingTo, KING, side) ^ pieceKey(to, ROOK, side) ^
+                                   pieceKey(rookTo, ROOK, side);
+        } else if (isCastling(from, to)) {
             int rookFrom, rookTo;
             castlingRookSquares(to, rookFrom, rookTo);
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
