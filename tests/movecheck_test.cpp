@@ -41,6 +41,19 @@ const char *const POSITIONS[] = {
     "r3k2r/8/8/8/8/5q2/8/R3K2R w KQkq - 0 1",
     "8/8/3k4/8/8/8/8/R3K3 w - - 0 1",
 };
+// Chess960: castling as the king taking its own rook.
+const char *const CHESS960_POSITIONS[] = {
+    "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1",
+    "1r2k1r1/8/8/8/8/8/8/1R2K1R1 w GBgb - 0 1",
+    "r4kr1/8/8/8/8/8/8/R4KR1 b GAga - 0 1",
+    "4k3/8/8/8/8/8/8/R4KR1 w GA - 0 1",
+};
+
+// Sets the rules of Chess960 for a scope.
+struct Chess960Rules {
+    explicit Chess960Rules(bool on) { chess960 = castlingTakesRook = on; }
+    ~Chess960Rules() { chess960 = castlingTakesRook = false; }
+};
 
 std::vector<Move> legalMovesOf(const char *fen) {
     Board b;
@@ -54,10 +67,14 @@ std::vector<Move> legalMovesOf(const char *fen) {
 // entry of another position, or a torn one, could hold.
 std::vector<Move> candidateWords() {
     std::set<Move> words;
-    for (const char *fen : POSITIONS) {
-        for (Move m : legalMovesOf(fen)) {
-            words.insert(m);
-            words.insert(m ^ (1u << 18));  // the same move of the other side
+    for (int rules = 0; rules < 2; rules++) {
+        Chess960Rules chess960Rules(rules == 1);
+        for (const char *fen : rules ? std::vector<const char *>(std::begin(CHESS960_POSITIONS), std::end(CHESS960_POSITIONS))
+                                     : std::vector<const char *>(std::begin(POSITIONS), std::end(POSITIONS))) {
+            for (Move m : legalMovesOf(fen)) {
+                words.insert(m);
+                words.insert(m ^ (1u << 18));  // the same move of the other side
+            }
         }
     }
     uint64_t x = 0x9E3779B97F4A7C15ull;
@@ -83,25 +100,35 @@ void keepSearching() {}
 
 } // namespace
 
+// Whether every word is accepted exactly when it is a legal move of fen, the board left as it was.
+void expectExactlyTheLegalMoves(const char *fen, const std::vector<Move> &words) {
+    Board b;
+    loadFen(b, fen);
+    const int side = b.sideToMove;
+    const Bitboard checkers = checkersOf(b, b.kingSquare[side], side);
+    const std::vector<Move> legalList = legalMovesOf(fen);
+    const std::set<Move> legal(legalList.begin(), legalList.end());
+    const BoardSnapshot before = takeSnapshot(b);
+    int accepted = 0;
+    for (Move m : words) {
+        const bool isLegal = legal.count(m) > 0;
+        ASSERT_EQ(isLegalMove(b, m, side, checkers), isLegal) << fen << " " << moveName(m) << " word " << std::hex << m;
+        accepted += isLegal;
+    }
+    EXPECT_EQ(accepted, (int)legal.size()) << fen;
+    EXPECT_TRUE(sameBoard(before, takeSnapshot(b))) << fen;
+}
+
 TEST(MoveCheck, AcceptsExactlyTheLegalMovesOfThePosition) {
     const std::vector<Move> words = candidateWords();
-    for (const char *fen : POSITIONS) {
-        Board b;
-        loadFen(b, fen);
-        const int side = b.sideToMove;
-        const Bitboard checkers = checkersOf(b, b.kingSquare[side], side);
-        const std::vector<Move> legalList = legalMovesOf(fen);
-        const std::set<Move> legal(legalList.begin(), legalList.end());
-        const BoardSnapshot before = takeSnapshot(b);
-        int accepted = 0;
-        for (Move m : words) {
-            const bool isLegal = legal.count(m) > 0;
-            ASSERT_EQ(isLegalMove(b, m, side, checkers), isLegal) << fen << " " << moveName(m) << " word " << std::hex << m;
-            accepted += isLegal;
-        }
-        EXPECT_EQ(accepted, (int)legal.size()) << fen;
-        EXPECT_TRUE(sameBoard(before, takeSnapshot(b))) << fen;
+    for (const char *fen : POSITIONS) expectExactlyTheLegalMoves(fen, words);
+    Chess960Rules rules(true);
+    int freeCastlings = 0;
+    for (const char *fen : CHESS960_POSITIONS) {
+        expectExactlyTheLegalMoves(fen, words);
+        for (Move m : legalMovesOf(fen)) freeCastlings += isFreeCastling(m);
     }
+    EXPECT_GE(freeCastlings, 4) << "the positions castle as the king taking its rook";
 }
 
 // Every entry of the move table made to match every key (no key bits checked) and filled with

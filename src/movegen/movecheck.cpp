@@ -38,13 +38,15 @@ bool isLegalMove(Board &pos, Move move, int side, Bitboard checkers) {
     // The mover and its side stand on from; the victim, or nothing, on to.
     if (moveSide(move) != side || mover == NO_PIECE || mover == EP_CAPTURE) return false;
     if (!(pos.sideMask[side] & pos.kindMask[mover] & squareBit[from])) return false;
+    // Castling, with its conditions on the squares between, by the list.
+    if (isCastlingMove(move)) return inLegalList(pos, move, side);
     if (captured == EP_CAPTURE ? mover != PAWN || (occ & target)
         : captured == NO_PIECE ? (occ & target) != 0
                                : captured == KING || !(pos.sideMask[opp] & pos.kindMask[captured] & target))
         return false;
     if (mover != PAWN && promotion != NO_PIECE) return false;
 
-    // The way the mover goes; castling, with its conditions on the squares between, by the list.
+    // The way the mover goes.
     Bitboard reach;
     switch (mover) {
     case PAWN:
@@ -55,10 +57,7 @@ bool isLegalMove(Board &pos, Move move, int side, Bitboard checkers) {
     case BISHOP: reach = bishopReach(from, occ); break;
     case ROOK: reach = rookReach(from, occ); break;
     case QUEEN: reach = queenReach(from, occ); break;
-    default:
-        if (!(kingReach[from] & target)) return inLegalList(pos, move, side);
-        reach = kingReach[from];
-        break;
+    default: reach = kingReach[from]; break;
     }
     if (!(reach & target)) return false;
 
