@@ -6,6 +6,7 @@
 #include "board/tables.h"
 #include "game/gamemove.h"
 #include "search/search.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
