@@ -11,7 +11,9 @@
 // (from the default size up; smaller tables leave a few bits in the middle unchecked, the same for
 // one thread as for many). A value or a move is taken only from an entry that matches, as with one
 // thread; another thread's store may replace it at any time, as a later store of the same thread
-// would.
+// would. Since a match may still be another position's entry, the search makes a table move only
+// after checking it on its board. Mate values are kept by their distance from the node that
+// stored them (the search converts them by ply).
 #pragma once
 #include <cstdint>
 #include "board/tables.h"
