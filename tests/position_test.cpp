@@ -255,6 +255,25 @@ TEST(LoadFen, MalformedTextStaysOnTheBoard) {
     }
 }
 
+// writeFen gives back the FEN loadFen read (the en-passant square only where a capture is possible).
+TEST(WriteFen, GivesBackTheFenLoaded) {
+    const char *cases[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k3/8/8/8/8/8/8/R3K2R b Kq - 37 80",
+        "8/8/8/8/8/8/8/K6k w - - 0 1",
+    };
+    for (const char *fen : cases) {
+        loadFen(gameBoard, fen);
+        char out[FEN_TEXT_SIZE];
+        EXPECT_STREQ(writeFen(gameBoard, out), fen);
+    }
+    loadFen(gameBoard, "4k3/8/8/8/8/8/8/R3K2R b Kq - 37 80");
+    char out[FEN_TEXT_SIZE];
+    EXPECT_STREQ(writeFen(gameBoard, out), "4k3/8/8/8/8/8/8/R3K2R b K - 37 80") << "a right without its rook is dropped";
+}
+
 TEST(FenIsPlayable, AcceptsAndRefuses) {
     const std::string longPlacement = std::string(136, 'p') + " w - - 0 1";
     struct Case {
@@ -275,6 +294,20 @@ TEST(FenIsPlayable, AcceptsAndRefuses) {
         {"rnbqkbnr/ppppppp1/44p/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
         {"4k4/8/8/8/8/8/8/4K3 w - - 0 1", false},
         {"4k3/8/8/8/8/8/8/4K3/8 w - - 0 1", false},
+        // Every one of the eight ranks whole: missing, short or empty ranks would move the others.
+        {"k7/8/K7 w - - 0 1", false},
+        {"k7/8/8/8/8/8/K7 w - - 0 1", false},
+        {"4k3//8/8/8/8/8/4K3 w - - 0 1", false},
+        {"rnbqkbnr/pppppppp/////PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K2 w - - 0 1", false},
+        {"4k3/7/8/8/8/8/8/4K3 w - - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQK w KQkq - 0 1", false},
+        // Nothing after the six fields; blanks and a line end are none.
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 0", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1  \n", true},
+        {"4k3/8/8/8/8/8/8/4K3\tw - - 0 1\n", true},
         {longPlacement.c_str(), false},
         {"4k3/8/8/8/8/8/8/4K3 w KQkqKQkqKQkqKQk - 0 1", true},
         {"4k3/8/8/8/8/8/8/4K3 w KQkqKQkqKQkqKQkq - 0 1", false},

@@ -1,6 +1,7 @@
 // The xboard protocol of the real engine binary, driven over pipes line by line, and the setting
 // commands of the interpreter called directly.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <climits>
 #include <poll.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "board/position.h"
 #include "xboard/commands.h"
 #include "engine/clock.h"
+#include "engine/options.h"
 #include "engine/think.h"
 #include "search/search.h"
 #include "game/gamemove.h"
@@ -23,7 +25,8 @@ const char SYNC_LINE[] = "sync";
 const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
 const std::string FEATURES = "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 ping=1 sigint=0 "
                              "sigterm=0 memory=1 smp=1 option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
-                             "option=\"UCI_Elo -spin 2050 800 2050\" option=\"Strength Seed -spin 0 0 2147483647\" done=1\n";
+                             "option=\"UCI_Elo -spin 2050 800 2050\" option=\"Strength Seed -spin 0 0 2147483647\" "
+                             "option=\"Move Overhead -spin 50 0 5000\" done=1\n";
 
 const char START_POSITION[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
@@ -153,7 +156,7 @@ TEST(Protocol, RepliesToCommandLines) {
         // No line end of its own: the next protocol line (here the marker's reply) ends it.
         // No search yet: no time, nodes or depth; the start position's 20 moves.
         {".", "stat01: 0 0 0 0 20\n"},
-        {".stat", "stat01: 0 0 0 0 20\n"},
+        {". now", "stat01: 0 0 0 0 20\n"},
         {"?", "UNKNOWN COMMAND: ?\n\n"},
         {"ping 7", "pong 7\n"},
         {"ping", "pong \n"},
@@ -163,12 +166,24 @@ TEST(Protocol, RepliesToCommandLines) {
         {"hello world", "UNKNOWN COMMAND: hello world\n\n"},
         {"Xboard", "UNKNOWN COMMAND: Xboard\n\n"},
         {" xboard", "UNKNOWN COMMAND:  xboard\n\n"},
-        // Ignored words, and longer words that begin with them.
+        // A command is its whole first word, its argument the text after one blank.
+        {"ping12", "UNKNOWN COMMAND: ping12\n\n"},
+        {"pingpong 5", "UNKNOWN COMMAND: pingpong 5\n\n"},
+        {"ping  5", "pong  5\n"},
+        {"ping\t5", "pong 5\n"},
+        {"sd12", "UNKNOWN COMMAND: sd12\n\n"},
+        {"gone", "UNKNOWN COMMAND: gone\n\n"},
+        {"stop", "UNKNOWN COMMAND: stop\n\n"},
+        {"quitting now", "UNKNOWN COMMAND: quitting now\n\n"},
+        {"newgame", "UNKNOWN COMMAND: newgame\n\n"},
+        {"names", "UNKNOWN COMMAND: names\n\n"},
+        {".stat", "UNKNOWN COMMAND: .stat\n\n"},
+        {"levels 40 5 0", "UNKNOWN COMMAND: levels 40 5 0\n\n"},
+        // Ignored words.
         {"result 1-0 {White mates}", ""},
         {"otim 1234", ""},
         {"draw", ""},
         {"st 10", ""},
-        {"stop", ""},
         {"bk", ""},
         {"hint", ""},
         {"computer", ""},
@@ -177,7 +192,6 @@ TEST(Protocol, RepliesToCommandLines) {
         {"random", ""},
         {"rating 2100 1950", ""},
         {"name Some Opponent", ""},
-        {"names", ""},
         {"exit", ""},
         {"hard", ""},
         {"easy", ""},
@@ -197,14 +211,49 @@ TEST(Protocol, RepliesToCommandLines) {
     quitEngine(e);
 }
 
+// For a person at a terminal: help lists the commands, d draws the board with its FEN and key.
+TEST(Protocol, HelpListsTheCommandsAndDDrawsTheBoard) {
+    EngineProcess e = startQuiet();
+    const std::string help = replyTo(e, "help").out;
+    EXPECT_EQ(help.rfind("Commands: xboard quit new ", 0), 0u) << help;
+    const std::string list = help.substr(0, help.find("\nAny"));
+    std::vector<std::string> words;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = list.find_first_of(" \n", at);
+        if (end != at) words.push_back(list.substr(at, end - at));
+        at = end == std::string::npos ? list.size() : end + 1;
+    }
+    for (const char *word : {"setboard", "ping", "memory", ".", "help", "d"})
+        EXPECT_NE(std::find(words.begin(), words.end(), word), words.end()) << word << " in " << help;
+    EXPECT_NE(help.find("\nAny other line is the opponent's move"), std::string::npos) << help;
+
+    replyTo(e, "force");
+    replyTo(e, "e4");
+    const std::string board = replyTo(e, "d").out;
+    EXPECT_NE(board.find(" | r | n | b | q | k | b | n | r | 8\n"), std::string::npos) << board;
+    EXPECT_NE(board.find(" |   |   |   |   | P |   |   |   | 4\n"), std::string::npos) << board;
+    EXPECT_NE(board.find("   a   b   c   d   e   f   g   h\n"), std::string::npos) << board;
+    EXPECT_NE(board.find("\nFen: rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\nKey: "), std::string::npos)
+        << board;
+    // The key is that of the position: another position has another.
+    const std::string key = board.substr(board.find("Key: "));
+    replyTo(e, "e5");
+    const std::string after = replyTo(e, "d").out;
+    EXPECT_EQ(after.substr(after.find("Key: ")).size(), key.size());
+    EXPECT_NE(after.substr(after.find("Key: ")), key);
+    quitEngine(e);
+}
+
 TEST(Protocol, QuitAndEndOfInputExitWithZero) {
     EngineProcess quitting = startQuiet();
     replyTo(quitting, "force");
     sendLine(quitting, "quit");
     EXPECT_EQ(waitExit(quitting, 20000), 0);
 
+    // A longer word is no quit: the engine answers it and goes on.
     EngineProcess prefixed = startQuiet();
-    sendLine(prefixed, "quitting");
+    EXPECT_EQ(replyTo(prefixed, "quitting").out, "UNKNOWN COMMAND: quitting\n\n");
+    sendLine(prefixed, "quit now");
     EXPECT_EQ(waitExit(prefixed, 20000), 0);
 
     EngineProcess closed = startQuiet();
@@ -394,6 +443,10 @@ const GameCase GAME_CASES[] = {
       {"setboard 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1\n"},
       {"setboard 4k3/8/8/8/8/8/8/3KK3 w - - 0 1", "tellusererror Illegal position: 4k3/8/8/8/8/8/8/3KK3 w - - 0 1\n"},
       {"setboard", "tellusererror Illegal position\n"},
+      {"setboard k7/8/K7 w - - 0 1", "tellusererror Illegal position: k7/8/K7 w - - 0 1\n"},
+      {"setboard 4k3//8/8/8/8/8/4K3 w - - 0 1", "tellusererror Illegal position: 4k3//8/8/8/8/8/4K3 w - - 0 1\n"},
+      {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk",
+       "tellusererror Illegal position: 4k3/8/8/8/8/8/8/4K3 w - - 0 1 junk\n"},
       {"e4", "", "Illegal move: e4\n\n"},
       {std::string("setboard ") + START_POSITION},
       {"e4"},
@@ -441,8 +494,8 @@ TEST(Protocol, DepthLimitStopsThinking) {
         const char *line;
         std::vector<int> depths;
     };
-    // "sd10" reads from the fourth character and so sets depth 0, which still searches depth 1.
-    const Case cases[] = {{"sd 2", {1, 2}}, {"sd 4", {1, 2, 3, 4}}, {"sd10", {1}}, {"sd 1", {1}}};
+    // Depth 0 still searches depth 1.
+    const Case cases[] = {{"sd 2", {1, 2}}, {"sd 4", {1, 2, 3, 4}}, {"sd 0", {1}}, {"sd 1", {1}}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.line);
         EngineProcess e = startQuiet();
@@ -506,11 +559,13 @@ TEST(Protocol, SetboardWithTheEngineToMoveStartsThinking) {
 // leaves.
 class SettingCommands : public ::testing::Test {
 protected:
-    int saved[11];
-    int *fields[11] = {&movesPerControl, &baseMinutes, &baseSeconds, &incrementMillis, &moveTimeMillis,      &maxDepth,
-                       &clockCentis,     &engineSide,  &ponderOn,    &postMode,        &gameBoard.sideToMove};
+    static const int FIELDS = 13;
+    int saved[FIELDS];
+    int *fields[FIELDS] = {&movesPerControl, &baseMinutes, &baseSeconds,          &incrementMillis, &moveTimeMillis,
+                           &maxDepth,        &clockCentis, &engineSide,           &ponderOn,        &postMode,
+                           &multiPv,         &moveOverheadMillis, &gameBoard.sideToMove};
     void SetUp() override {
-        for (int i = 0; i < 11; i++) saved[i] = *fields[i];
+        for (int i = 0; i < FIELDS; i++) saved[i] = *fields[i];
         resetNumbers();
     }
     static void resetNumbers() {
@@ -523,7 +578,7 @@ protected:
         clockCentis = 444;
     }
     void TearDown() override {
-        for (int i = 0; i < 11; i++) *fields[i] = saved[i];
+        for (int i = 0; i < FIELDS; i++) *fields[i] = saved[i];
     }
     static int run(const std::string &line) {
         char buf[LINE_SIZE];
@@ -554,13 +609,11 @@ TEST_F(SettingCommands, NumberConversions) {
         {"level 40 5 x", 40, 5, 0, 7000, 0, 9, 444},
         {"level", 11, 22, 33, 7000, 0, 9, 444},
         {"level    40   5   3", 40, 5, 0, 3000, 0, 9, 444},
-        {"level123 4 5", 23, 4, 0, 5000, 0, 9, 444},
-        {"sd10", 11, 22, 33, 7000, 0, 0, 444},
+        {"sd 0", 11, 22, 33, 7000, 0, 0, 444},
         {"sd 10", 11, 22, 33, 7000, 0, 10, 444},
         {"sd x", 11, 22, 33, 7000, 0, 9, 444},
         {"sd", 11, 22, 33, 7000, 0, 9, 444},
         {"time 12345", 11, 22, 33, 7000, 0, 9, 12345},
-        {"time1234", 11, 22, 33, 7000, 0, 9, 234},
         {"time abc", 11, 22, 33, 7000, 0, 9, 444},
         {"time", 11, 22, 33, 7000, 0, 9, 444},
         {"st 30", 11, 22, 33, 7000, 30000, 9, 444},
@@ -630,6 +683,44 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
     EXPECT_EQ(hardLimit, (100000u - 5) * 2);
 }
 
+// Move Overhead is kept back from every think: from the clock (in whole centiseconds) and from a
+// fixed time per move, besides the poll's 50 ms and a hundredth. Its default is what the clock
+// always kept; a value out of range takes the nearest end, a value that is no number nothing.
+TEST_F(SettingCommands, MoveOverheadIsKeptBackFromEveryThink) {
+    struct Case {
+        const char *option;
+        int overhead;
+        uint64_t clockHard, fixedHard;
+    } cases[] = {
+        {"option Move Overhead=50", 50, (12000u - 5) * 2, 2000u - 50 - 50 - 20},
+        {"option Move Overhead=0", 0, 12000u * 2, 2000u - 50 - 20},
+        {"option Move Overhead=333", 333, (12000u - 34) * 2, 2000u - 50 - 333 - 20},
+        {"option Move Overhead=99999", 5000, (12000u - 500) * 2, 0},
+        {"option Move Overhead=-7", 0, 12000u * 2, 2000u - 50 - 20},
+        {"option Move Overhead=many", 0, 12000u * 2, 2000u - 50 - 20},
+    };
+    EXPECT_EQ(moveOverheadMillis, 50);
+    for (const Case &c : cases) {
+        EXPECT_EQ(run(c.option), CMD_HANDLED);
+        EXPECT_EQ(moveOverheadMillis, c.overhead) << c.option;
+        EXPECT_EQ(run("level 40 5 0"), CMD_HANDLED);
+        EXPECT_EQ(run("time 12000"), CMD_HANDLED);
+        setThinkLimits(0);
+        EXPECT_EQ(hardLimit, c.clockHard) << c.option;
+        EXPECT_EQ(run("st 2"), CMD_HANDLED);
+        setThinkLimits(0);
+        EXPECT_EQ(hardLimit, c.fixedHard) << c.option;
+    }
+    // The other options of the feature line through the same registry, out of range clamped.
+    EXPECT_EQ(run("option MultiPV=1000"), CMD_HANDLED);
+    EXPECT_EQ(multiPv, MAX_MULTI_PV);
+    EXPECT_EQ(run("option MultiPV=0"), CMD_HANDLED);
+    EXPECT_EQ(multiPv, 1);
+    // An option xboard is not offered is not set through it.
+    EXPECT_EQ(run("option Threads=4"), CMD_HANDLED);
+    EXPECT_EQ(threadsWanted, 1);
+}
+
 TEST_F(SettingCommands, SwitchesAndCodes) {
     gameBoard.sideToMove = BLACK;
     engineSide = -1;
@@ -650,8 +741,9 @@ TEST_F(SettingCommands, SwitchesAndCodes) {
         const char *line;
         int code;
     };
-    const Case cases[] = {{"quit", CMD_QUIT},       {"quitting", CMD_QUIT}, {"new", CMD_NEW},
-                          {"newgame", CMD_NEW},     {"remove", CMD_REMOVE}, {"ping 1", CMD_HANDLED},
+    const Case cases[] = {{"quit", CMD_QUIT},       {"quitting", CMD_NOT_COMMAND}, {"new", CMD_NEW},
+                          {"newgame", CMD_NOT_COMMAND}, {"remove", CMD_REMOVE}, {"ping 1", CMD_HANDLED},
+                          {"sd12", CMD_NOT_COMMAND}, {"time1234", CMD_NOT_COMMAND}, {"level123 4 5", CMD_NOT_COMMAND},
                           {"?", CMD_NOT_COMMAND},   {"white", CMD_NOT_COMMAND}, {"e2e4", CMD_NOT_COMMAND},
                           {"draw", CMD_HANDLED},    {"name x", CMD_HANDLED},    {"", CMD_NOT_COMMAND}};
     for (const Case &c : cases) EXPECT_EQ(run(c.line), c.code) << c.line;

@@ -226,7 +226,7 @@ TEST_F(ThinkProtocol, DepthLimitsAreBounded) {
     } cases[] = {
         // Bare kings: every reply is a draw at once, so each iteration is quick.
         {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd 100", 63, "above 63: 63 iterations"},
-        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd10", 1, "depth 0 still searches depth 1"},
+        {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd 0", 1, "depth 0 still searches depth 1"},
         {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", "sd -3", 1, "a negative depth still searches depth 1"},
         // A mate in one ends the think after its first iteration whatever the limit.
         {"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "sd 100", 1, "mate found at depth 1"},

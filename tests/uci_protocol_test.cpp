@@ -229,7 +229,8 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
                          "option name Clear Hash type button\n"
                          "option name UCI_LimitStrength type check default false\n"
                          "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
-                         "option name Strength Seed type spin default 0 min 0 max 2147483647\nuciok\n"),
+                         "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
+                         "option name Move Overhead type spin default 50 min 0 max 5000\nuciok\n"),
               std::string::npos)
         << hello;
 
@@ -260,6 +261,23 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
     EXPECT_EQ(exchange(e, "isready", "readyok\n"), "readyok\n");
     sendLine(e, std::string("position fen ") + MATE_IN_ONE);
     EXPECT_EQ(bestMoveIn(exchange(e, "go depth 2", "bestmove d1d8\n")), "d1d8");
+    EXPECT_EQ(closeAndWait(e), 0);
+}
+
+// help lists the UCI commands, d draws the board of the last position line with its FEN.
+TEST(UciProtocol, HelpListsTheCommandsAndDDrawsTheBoard) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "help");
+    const std::string help = exchange(e, "isready", "readyok\n");
+    EXPECT_EQ(help.rfind("Commands: uci isready ucinewgame position go setoption stop ponderhit quit", 0), 0u) << help;
+    EXPECT_NE(help.find(" help d\n"), std::string::npos) << help;
+    sendLine(e, "position startpos moves e2e4 e7e5 g1f3");
+    sendLine(e, "d");
+    const std::string board = exchange(e, "isready", "readyok\n");
+    EXPECT_NE(board.find(" | r | n | b | q | k | b | n | r | 8\n"), std::string::npos) << board;
+    EXPECT_NE(board.find("\nFen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nKey: "),
+              std::string::npos)
+        << board;
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
@@ -416,6 +434,10 @@ TEST(UciProtocol, RefusedPositionIsAnsweredForNone) {
         "position fen 4k3/8/8/8/8/8/8/R3K3 b - - 0 1 x",   // a seventh field
         "position fen 4k3/8/8/8/8/8/4r3/4K3 b - - 0 1",    // the side not to move in check
         "position fen 4k2P/8/8/8/8/8/8/4K3 w - - 0 1",     // a pawn on the last rank
+        "position fen k7/8/K7 w - - 0 1",                  // three ranks
+        "position fen k7/8/8/8/8/8/K7 w - - 0 1",          // seven ranks
+        "position fen 4k3//8/8/8/8/8/4K3 w - - 0 1",       // an empty rank
+        "position fen 4k3/8/8/8/8/8/8/4K w - - 0 1",       // a short last rank
         "position fen",
         "position",
         "position startpos e2e4",

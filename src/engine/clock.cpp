@@ -10,17 +10,15 @@ int baseSeconds = 0;
 int incrementMillis = 0;
 int moveTimeMillis = 0;
 int movesToGoGiven = 0;
+int moveOverheadMillis = DEFAULT_MOVE_OVERHEAD_MS;
 
 uint64_t searchStart;
 uint64_t softLimit;
 uint64_t hardLimit;
 
-// Centiseconds of the clock the limits leave untouched.
-static const int CLOCK_RESERVE_CS = 5;
-// Of a fixed time per move, this many milliseconds plus a hundredth stay unused: the time check
-// comes every 65536 nodes, later on a loaded machine, and the move still has to reach the
-// controller.
-static const int FIXED_TIME_RESERVE_MS = 100;
+// Of a fixed time per move, this many milliseconds and a hundredth stay unused besides the move
+// overhead: the time check comes every 65536 nodes, later on a loaded machine.
+static const int POLL_RESERVE_MS = 50;
 
 uint64_t nowMillis() {
     struct timeval tv;
@@ -42,7 +40,7 @@ void computeLimits(int clock, int64_t movesToGo, int incrementMs) {
 }
 
 void computeFixedLimits(int moveTimeMs) {
-    const int reserve = FIXED_TIME_RESERVE_MS + moveTimeMs / 100;
+    const int reserve = POLL_RESERVE_MS + moveOverheadMillis + moveTimeMs / 100;
     hardLimit = moveTimeMs > reserve ? (uint64_t)(moveTimeMs - reserve) : 0;
     softLimit = hardLimit;
 }
@@ -52,9 +50,9 @@ void setThinkLimits(int plyIndexValue) {
         computeFixedLimits(moveTimeMillis);
         return;
     }
-    // A little of the clock is kept back for what the limits cannot see: the checks come only
-    // every 65536 nodes, and the move still has to reach the controller.
-    const int clock = clockCentis > CLOCK_RESERVE_CS ? clockCentis - CLOCK_RESERVE_CS : 0;
+    // The move overhead is kept back from the clock (in whole centiseconds, rounded up).
+    const int reserve = (moveOverheadMillis + 9) / 10;
+    const int clock = clockCentis > reserve ? clockCentis - reserve : 0;
     const int64_t movesToGo = movesToGoGiven > 0 ? movesToGoGiven : movesToGoFor(plyIndexValue, movesPerControl);
     computeLimits(clock, movesToGo, incrementMillis);
 }

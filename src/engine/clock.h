@@ -15,6 +15,11 @@ extern int incrementMillis;
 // Fixed time per move in milliseconds (0: the clock and the control rule). A think with a fixed
 // time searches until it is used up, less a reserve.
 extern int moveTimeMillis;
+// Milliseconds kept back from every think (Move Overhead) for the lag of a GUI or a network: the
+// move still has to reach the controller.
+extern int moveOverheadMillis;
+const int DEFAULT_MOVE_OVERHEAD_MS = 50;
+const int MAX_MOVE_OVERHEAD_MS = 5000;
 // Moves to go as a controller counts them, in place of the control's own count (0: none).
 extern int movesToGoGiven;
 
@@ -26,7 +31,8 @@ uint64_t nowMillis();
 int64_t movesToGoFor(int plyIndexValue, int perControl);
 // Sets softLimit and hardLimit from a clock (centiseconds), moves to go and increment (ms).
 void computeLimits(int clock, int64_t movesToGo, int incrementMs);
-// Both limits for a fixed time per move: the time less a reserve for the input check and the reply.
+// Both limits for a fixed time per move: the time less a reserve for the input check and the
+// move overhead.
 void computeFixedLimits(int moveTimeMs);
 // The limits of the coming think from the settings.
 void setThinkLimits(int plyIndexValue);

@@ -105,7 +105,7 @@ void startEngine(int argc, char **argv) {
     initBoardTables();
     allocateHashTables();
     newGame();
-    printf("\n%s by the Kestrova developers, a chess engine for xboard\n", ENGINE_NAME);
+    printf("\n%s by the Kestrova developers, a chess engine for xboard and UCI\n", ENGINE_NAME);
     printf("Copyright (C) 2026 the Kestrova developers. All rights reserved.\n\n");
     fputs("> ", stdout);
     outputLineOpen = 1;

@@ -1,5 +1,6 @@
 #include "uci/uci.h"
 #include <cstdarg>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +10,9 @@
 #include "board/number.h"
 #include "board/position.h"
 #include "engine/clock.h"
+#include "engine/display.h"
 #include "engine/input.h"
+#include "engine/options.h"
 #include "engine/startup.h"
 #include "engine/strength.h"
 #include "engine/think.h"
@@ -32,8 +35,6 @@ static const int MAX_WORDS = LINE_SIZE / 2 + 1;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
 
-static int ownBook = 1;
-static int ponderOption = 0;
 
 // The game on the board as the last "position" lines built it: the base ("startpos" or
 // "fen FIELDS") and the move words played on it, blank-separated. A line that repeats them and
@@ -62,15 +63,19 @@ static bool quietGame;
 
 static char *lineWords[MAX_WORDS];
 
+// The blanks between words: other control bytes (a CR inside a line among them) belong to a word,
+// and are shown escaped when it is repeated.
+static bool isWordBreak(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
 // Splits line in place into its words; returns the count.
 static int splitWords(char *line, char **words) {
     int n = 0;
     char *c = line;
     for (;;) {
-        while (isBlank(*c)) c++;
+        while (isWordBreak(*c)) c++;
         if (!*c || n == MAX_WORDS) return n;
         words[n++] = c;
-        while (*c && !isBlank(*c)) c++;
+        while (*c && !isWordBreak(*c)) c++;
         if (!*c) return n;
         *c++ = 0;
     }
@@ -114,19 +119,21 @@ static void gameMessageAsInfo(const char *text) {
     if (!*text || text[strlen(text) - 1] != '\n') putchar('\n');
 }
 
+// The "id" lines and every option the registry offers over UCI, then "uciok".
 static void printIdentity() {
     closeOpenLine();
     printf("id name %s\nid author the Kestrova developers\n", ENGINE_NAME);
-    puts("option name OwnBook type check default true");
-    puts("option name Ponder type check default false");
-    printf("option name Hash type spin default %d min 1 max %llu\n", DEFAULT_HASH_MIB,
-           (unsigned long long)hashMibCeiling());
-    printf("option name MultiPV type spin default 1 min 1 max %d\n", MAX_MULTI_PV);
-    printf("option name Threads type spin default 1 min 1 max %d\n", MAX_SEARCH_THREADS);
-    puts("option name Clear Hash type button");
-    puts("option name UCI_LimitStrength type check default false");
-    printf("option name UCI_Elo type spin default %d min %d max %d\n", FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
-    printf("option name Strength Seed type spin default 0 min 0 max %u\n", MAX_STRENGTH_SEED);
+    for (size_t k = 0; k < OPTION_COUNT; k++) {
+        const EngineOption &o = OPTIONS[k];
+        if (!(o.offeredBy & OFFER_UCI)) continue;
+        if (o.kind == OPTION_CHECK)
+            printf("option name %s type check default %s\n", o.name, o.defaultValue ? "true" : "false");
+        else if (o.kind == OPTION_SPIN)
+            printf("option name %s type spin default %lld min %lld max %lld\n", o.name, o.defaultValue, o.low,
+                   optionShownHigh(o));
+        else
+            printf("option name %s type button\n", o.name);
+    }
     puts("uciok");
 }
 
@@ -222,59 +229,6 @@ void installUciHooks() {
     postMode = 1;
     analyzeMode = 0;
     ponderOn = 0;
-}
-
-// Commands that need the engine idle: during a search they end it, and they first send the
-// bestmove an infinite or ponder search keeps back.
-static bool needsIdle(const char *word) {
-    static const char *const words[] = {"position", "go", "ucinewgame", "setoption", "uci", "stop", "ponderhit"};
-    for (const char *w : words)
-        if (strcmp(word, w) == 0) return true;
-    return false;
-}
-
-void uciSearchLine(char *line) {
-    char *c = line;
-    while (isBlank(*c)) c++;
-    if (!*c) return;
-    size_t n = 0;
-    while (c[n] && !isBlank(c[n])) n++;
-    char word[16];
-    if (n >= sizeof word) n = sizeof word - 1;
-    memcpy(word, c, n);
-    word[n] = 0;
-
-    if (strcmp(word, "isready") == 0) {
-        closeOpenLine();
-        puts("readyok");
-    } else if (strcmp(word, "stop") == 0) {
-        stopSearch = 1;
-        goWaits = false;
-    } else if (strcmp(word, "ponderhit") == 0) {
-        if (goPonder) {
-            // The ponder search goes on as the timed search. Its limits came from the clock of the
-            // go ponder and count from its start, as over xboard: the time pondered is used up.
-            pondering = 0;
-            goPonder = false;
-            goWaits = goInfinite;
-        }
-    } else if (strcmp(word, "quit") == 0) {
-        uciQuit = 1;
-        stopSearch = 1;
-    } else if (strcmp(word, "debug") == 0 || strcmp(word, "register") == 0) {
-        // Nothing to do.
-    } else if (needsIdle(word)) {
-        size_t length = strlen(line);
-        if (length >= sizeof pendingCommand) length = sizeof pendingCommand - 1;
-        memcpy(pendingCommand, line, length);
-        pendingCommand[length] = 0;
-        commandPending = true;
-        stopSearch = 1;
-        goWaits = false;
-    } else {
-        Shown w;
-        infoString("unknown command %s", shown(word, w));
-    }
 }
 
 static void playedAsStartpos() {
@@ -573,80 +527,127 @@ static void setOption(char **words, int count) {
     name[length] = 0;
     const char *value = valueAt + 1 < count ? words[valueAt + 1] : nullptr;
 
-    if (strcasecmp(name, "UCI_LimitStrength") == 0) {
+    const EngineOption *o = optionNamed(name);
+    Shown text;
+    if (!o || !(o->offeredBy & OFFER_UCI)) {
+        infoString("unknown option %s", shown(name, text, 60));
+        return;
+    }
+    long long v = 0;
+    if (o->kind == OPTION_CHECK) {
         if (!value || (!isTrue(value) && !isFalse(value))) {
-            infoString("option %s takes the value true or false", name);
-            return;
-        }
-        limitStrength = isTrue(value);
-    } else if (strcasecmp(name, "UCI_Elo") == 0) {
-        long long v;
-        if (!readNumberWord(value, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) {
-            infoString("option UCI_Elo takes a number from %d to %d", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO);
-            return;
-        }
-        strengthElo = (int)v;
-    } else if (strcasecmp(name, "Strength Seed") == 0) {
-        long long v;
-        if (!readNumberWord(value, 0, MAX_STRENGTH_SEED, v)) {
-            infoString("option Strength Seed takes a number from 0 to %u", MAX_STRENGTH_SEED);
-            return;
-        }
-        setStrengthSeed((uint32_t)v);
-    } else if (strcasecmp(name, "OwnBook") == 0 || strcasecmp(name, "Ponder") == 0) {
-        if (!value || (!isTrue(value) && !isFalse(value))) {
-            Shown text;
             infoString("option %s takes the value true or false", shown(name, text));
             return;
         }
-        if (strcasecmp(name, "Ponder") == 0) {
-            ponderOption = isTrue(value);
-            return;
-        }
-        const int wanted = isTrue(value) ? 1 : 0;
-        if (wanted != ownBook) {
-            ownBook = wanted;
-            if (!ownBook) bookActive = 0;
-            // The book of the game so far is gone: the next position builds the game afresh.
-            gameKnown = false;
-        }
-    } else if (strcasecmp(name, "Hash") == 0 || strcasecmp(name, "MultiPV") == 0) {
-        const bool hash = strcasecmp(name, "Hash") == 0;
-        const long long high = hash ? (long long)hashMibCeiling() : MAX_MULTI_PV;
-        long long v;
-        // A Hash over the machine's ceiling is read as it is, to be told.
-        if (!readNumberWord(value, 1, hash ? MAX_HASH_MIB : high, v)) {
-            infoString("option %s takes a number from 1 to %lld", hash ? "Hash" : "MultiPV", high);
-            return;
-        }
-        if (!hash) {
-            multiPv = (int)v;
-            return;
-        }
-        const long long wanted = v < high ? v : high;
-        if (!resizeHashTables((uint64_t)wanted)) {
-            infoString("Hash %lld: so much memory cannot be had, the hash tables keep their %g MiB", wanted,
-                       hashTableBytes() / 1048576.0);
-        } else if (v > high) {
-            infoString("Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB", v, high,
-                       hashTableBytes() / 1048576.0);
-        }
-    } else if (strcasecmp(name, "Threads") == 0) {
-        long long v;
-        if (!readNumberWord(value, 1, MAX_SEARCH_THREADS, v)) {
-            infoString("option Threads takes a number from 1 to %d", MAX_SEARCH_THREADS);
-            return;
-        }
-        threadsWanted = (int)v;
-        const int made = applyThreads();
-        if (made < threadsWanted) infoString("Threads %lld: only %d threads can be had", v, made);
-        threadsWanted = made;
-    } else if (strcasecmp(name, "Clear Hash") == 0) {
-        clearHashTables();
-        clearSearchTables();
+        v = isTrue(value);
+    } else if (o->kind == OPTION_SPIN && !readNumberWord(value, LLONG_MIN, LLONG_MAX, v)) {
+        infoString("option %s takes a number from %lld to %lld", o->name, o->low, optionShownHigh(*o));
+        return;
+    }
+    const int bookWas = ownBook;
+    setOptionValue(*o, v);
+    // The book of the game so far is gone: the next position builds the game afresh.
+    if (ownBook != bookWas) gameKnown = false;
+}
+
+static void sayReady(char **, int) {
+    closeOpenLine();
+    puts("readyok");
+}
+
+static void sayIdentity(char **, int) { printIdentity(); }
+static void newGameAsked(char **, int) { newUciGame(); }
+static void positionAsked(char **words, int count) { setPosition(words, count); }
+static void goAsked(char **words, int count) { startGo(words, count); }
+static void optionAsked(char **words, int count) { setOption(words, count); }
+
+static void quit(char **, int) {
+    uciQuit = 1;
+    stopSearch = 1;
+}
+
+static void stop(char **, int) {
+    stopSearch = 1;
+    goWaits = false;
+}
+
+static void ponderHit(char **, int) {
+    if (!goPonder) return;
+    // The ponder search goes on as the timed search. Its limits came from the clock of the go
+    // ponder and count from its start, as over xboard: the time pondered is used up.
+    pondering = 0;
+    goPonder = false;
+    goWaits = goInfinite;
+}
+
+static void ignore(char **, int) {}
+static void help(char **, int);
+static void drawBoard(char **, int) { printBoard(); }
+
+// Each command word, its handler (given the words after it), and whether it is carried out at
+// once during a search (columns for a go and for a go ponder): any other ends the search and runs
+// once it has unwound. sendsKeptBest: the bestmove an infinite or ponder search keeps back goes
+// out before the command runs.
+struct UciCommand {
+    const char *word;
+    void (*handler)(char **words, int count);
+    bool whileThinking;
+    bool whilePondering;
+    bool sendsKeptBest;
+};
+
+static const UciCommand COMMANDS[] = {
+    {"uci", sayIdentity, false, false, true},
+    {"isready", sayReady, true, true, false},
+    {"ucinewgame", newGameAsked, false, false, true},
+    {"position", positionAsked, false, false, true},
+    {"go", goAsked, false, false, true},
+    {"setoption", optionAsked, false, false, true},
+    {"stop", stop, true, true, true},
+    {"ponderhit", ponderHit, true, true, true},
+    {"quit", quit, true, true, false},
+    {"debug", ignore, true, true, false},
+    {"register", ignore, true, true, false},
+    // For a person at a terminal.
+    {"help", help, true, true, false},
+    {"d", drawBoard, true, true, false},
+};
+
+static void help(char **, int) {
+    const char *words[sizeof COMMANDS / sizeof COMMANDS[0]];
+    int n = 0;
+    for (const UciCommand &c : COMMANDS) words[n++] = c.word;
+    printCommandList(words, n);
+}
+
+static const UciCommand *commandNamed(const char *word) {
+    for (const UciCommand &c : COMMANDS)
+        if (strcmp(word, c.word) == 0) return &c;
+    return nullptr;
+}
+
+void uciSearchLine(char *line) {
+    // The line stays whole for a command that waits for the search to end.
+    static char copy[LINE_SIZE];
+    size_t length = strlen(line);
+    if (length >= sizeof copy) length = sizeof copy - 1;
+    memcpy(copy, line, length);
+    copy[length] = 0;
+    static char *words[MAX_WORDS];
+    const int count = splitWords(copy, words);
+    if (count == 0) return;
+    const UciCommand *c = commandNamed(words[0]);
+    if (!c) {
+        Shown w;
+        infoString("unknown command %s", shown(words[0], w, 40));
+    } else if (goPonder ? c->whilePondering : c->whileThinking) {
+        c->handler(words + 1, count - 1);
     } else {
-        Shown text;
-        infoString("unknown option %s", shown(name, text, 60));
+        memcpy(pendingCommand, line, length);
+        pendingCommand[length] = 0;
+        commandPending = true;
+        stopSearch = 1;
+        goWaits = false;
     }
 }
 
@@ -654,31 +655,14 @@ void uciCommand(char *line) {
     char **words = lineWords;
     const int count = splitWords(line, words);
     if (count == 0) return;
-    const char *command = words[0];
-    if (bestDeferred && needsIdle(command)) sendBestMove();
-
-    if (strcmp(command, "uci") == 0) {
-        printIdentity();
-    } else if (strcmp(command, "isready") == 0) {
-        closeOpenLine();
-        puts("readyok");
-    } else if (strcmp(command, "ucinewgame") == 0) {
-        newUciGame();
-    } else if (strcmp(command, "position") == 0) {
-        setPosition(words + 1, count - 1);
-    } else if (strcmp(command, "go") == 0) {
-        startGo(words + 1, count - 1);
-    } else if (strcmp(command, "setoption") == 0) {
-        setOption(words + 1, count - 1);
-    } else if (strcmp(command, "quit") == 0) {
-        uciQuit = 1;
-    } else if (strcmp(command, "stop") == 0 || strcmp(command, "ponderhit") == 0 || strcmp(command, "debug") == 0 ||
-               strcmp(command, "register") == 0) {
-        // Nothing waits for them here.
-    } else {
+    const UciCommand *c = commandNamed(words[0]);
+    if (!c) {
         Shown text;
-        infoString("unknown command %s", shown(command, text, 40));
+        infoString("unknown command %s", shown(words[0], text, 40));
+        return;
     }
+    if (bestDeferred && c->sendsKeptBest) sendBestMove();
+    c->handler(words + 1, count - 1);
 }
 
 int uciMain() {

@@ -5,6 +5,8 @@
 #include "board/number.h"
 #include "board/makemove.h"
 #include "engine/clock.h"
+#include "engine/display.h"
+#include "engine/options.h"
 #include "engine/startup.h"
 #include "engine/strength.h"
 #include "engine/think.h"
@@ -75,23 +77,25 @@ static void setMemory(const char *text) {
     }
 }
 
-// The number after "NAME=" at the start of text, within [low, high]; false when text names
-// another option or holds no number.
-static bool optionValue(const char *text, const char *name, long long low, long long high, long long &value) {
-    const size_t n = strlen(name);
-    if (strncmp(text, name, n) != 0 || text[n] != '=') return false;
-    const NumberRead read = readNumber(text + n + 1, low, high);
-    value = read.value;
-    return read.length > 0;
-}
-
-// "option NAME=VALUE" for the options of the feature line; values out of range take the nearest.
+// "option NAME=VALUE" (a button: "option NAME") for the options of the feature line; a check is
+// set by any number but 0.
 static void setEngineOption(const char *text) {
-    long long v;
-    if (optionValue(text, "MultiPV", 1, MAX_MULTI_PV, v)) multiPv = (int)v;
-    if (optionValue(text, "UCI_LimitStrength", -1, 1, v)) limitStrength = v != 0;
-    if (optionValue(text, "UCI_Elo", MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, v)) strengthElo = (int)v;
-    if (optionValue(text, "Strength Seed", 0, MAX_STRENGTH_SEED, v)) setStrengthSeed((uint32_t)v);
+    const char *equals = strchr(text, '=');
+    char name[64];
+    size_t n = equals ? (size_t)(equals - text) : strcspn(text, "\n");
+    if (n >= sizeof name) return;
+    memcpy(name, text, n);
+    name[n] = 0;
+    const EngineOption *o = optionNamed(name);
+    if (!o || !(o->offeredBy & OFFER_XBOARD)) return;
+    if (o->kind == OPTION_BUTTON) {
+        setOptionValue(*o, 0);
+        return;
+    }
+    if (!equals) return;
+    const NumberRead read = readNumber(equals + 1, LLONG_MIN, LLONG_MAX);
+    if (!read.length) return;
+    setOptionValue(*o, o->kind == OPTION_CHECK ? read.value != 0 : read.value);
 }
 
 bool takeBackMove() {
@@ -102,12 +106,22 @@ bool takeBackMove() {
 
 // The command handlers: each gets the text after its word and one separator.
 
+// The feature line, with an "option=" entry for each option the registry offers over xboard.
 static CommandCode sayFeatures(const char *) {
     closeOpenLine();
-    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
-           "option=\"MultiPV -spin 1 1 %d\" option=\"UCI_LimitStrength -check 0\" "
-           "option=\"UCI_Elo -spin %d %d %d\" option=\"Strength Seed -spin 0 0 %u\" done=1\n",
-           ENGINE_NAME, MAX_MULTI_PV, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, MAX_STRENGTH_SEED);
+    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 ",
+           ENGINE_NAME);
+    for (size_t k = 0; k < OPTION_COUNT; k++) {
+        const EngineOption &o = OPTIONS[k];
+        if (!(o.offeredBy & OFFER_XBOARD)) continue;
+        if (o.kind == OPTION_CHECK)
+            printf("option=\"%s -check %lld\" ", o.name, o.defaultValue);
+        else if (o.kind == OPTION_SPIN)
+            printf("option=\"%s -spin %lld %lld %lld\" ", o.name, o.defaultValue, o.low, optionShownHigh(o));
+        else
+            printf("option=\"%s -button\" ", o.name);
+    }
+    puts("done=1");
     return CMD_HANDLED;
 }
 
@@ -246,64 +260,96 @@ static CommandCode status(const char *) {
     return CMD_HANDLED;
 }
 
-// Each command word, the letters a line is compared on (a longer word that begins the same takes
-// the same branch), its handler, and whether it is answered during a think while the search goes
-// on (it changes nothing the search works on). The first entry that matches decides.
+// Each command word, its handler, and whether it is carried out at once during the engine's own
+// think or analysis (the search goes on: it changes nothing the search works on) and during a
+// ponder search (the search goes on when the engine is still to ponder; the others end it first:
+// they change the position or the hash tables it works on). A line is a command when its first
+// word, up to a blank or the line end, is one of these.
 struct XboardCommand {
     const char *word;
-    size_t letters;
     CommandCode (*handler)(const char *text);
     bool whileThinking;
+    bool whilePondering;
 };
+
+static CommandCode help(const char *);
+
+static CommandCode drawBoard(const char *) {
+    printBoard();
+    return CMD_HANDLED;
+}
 
 static const XboardCommand COMMANDS[] = {
-    {"xboard", 6, sayFeatures, false},
-    {"quit", 4, quit, false},
-    {"new", 3, newGameAsked, false},
-    {"remove", 6, removeTwo, false},
-    {"force", 5, force, false},
-    {"go", 2, go, false},
-    {"setboard", 8, setBoard, false},
-    {"analyze", 7, analyze, false},
-    {"exit", 4, exitAnalysis, false},
-    {"undo", 4, undo, false},
-    {"easy", 4, easy, false},
-    {"hard", 4, hard, false},
-    {"sd", 2, setDepth, false},
-    {"time", 4, setTime, true},
-    {"level", 4, level, false},
-    {"post", 4, post, true},
-    {"nopost", 6, noPost, true},
-    {"st", 2, secondsPerMove, false},
-    {"result", 6, ignore, false},
-    {"otim", 4, ignore, true},
-    {"draw", 4, ignore, true},
-    {"bk", 2, ignore, false},
-    {"ping", 4, ping, true},
-    {"cores", 5, cores, false},
-    {"memory", 6, memory, false},
-    {"option", 6, option, false},
-    {".", 1, status, true},
-    {"hint", 4, ignore, true},
-    {"computer", 8, ignore, true},
-    {"protover", 8, ignore, false},
-    {"accepted", 8, ignore, true},
-    {"random", 6, ignore, false},
-    {"rating", 6, ignore, true},
-    {"name", 4, ignore, true},
+    {"xboard", sayFeatures, false, true},
+    {"quit", quit, false, true},
+    {"new", newGameAsked, false, true},
+    {"remove", removeTwo, false, true},
+    {"force", force, false, true},
+    {"go", go, false, true},
+    {"setboard", setBoard, false, false},
+    {"analyze", analyze, false, false},
+    {"exit", exitAnalysis, false, true},
+    {"undo", undo, false, false},
+    {"easy", easy, false, true},
+    {"hard", hard, false, true},
+    {"sd", setDepth, false, true},
+    {"time", setTime, true, true},
+    {"level", level, false, true},
+    {"post", post, true, true},
+    {"nopost", noPost, true, true},
+    {"st", secondsPerMove, false, true},
+    {"result", ignore, false, true},
+    {"otim", ignore, true, true},
+    {"draw", ignore, true, true},
+    {"bk", ignore, false, true},
+    {"ping", ping, true, true},
+    {"cores", cores, false, true},
+    {"memory", memory, false, false},
+    {"option", option, false, true},
+    {".", status, true, true},
+    {"hint", ignore, true, true},
+    {"computer", ignore, true, true},
+    {"protover", ignore, false, true},
+    {"accepted", ignore, true, true},
+    {"random", ignore, false, true},
+    {"rating", ignore, true, true},
+    {"name", ignore, true, true},
     // Features a controller does not take; nothing to answer.
-    {"rejected", 8, ignore, true},
+    {"rejected", ignore, true, true},
+    // For a person at a terminal.
+    {"help", help, true, true},
+    {"d", drawBoard, true, true},
 };
 
+static CommandCode help(const char *) {
+    const char *words[sizeof COMMANDS / sizeof COMMANDS[0]];
+    int n = 0;
+    for (const XboardCommand &c : COMMANDS) words[n++] = c.word;
+    printCommandList(words, n);
+    puts("Any other line is the opponent's move: e2e4, e7e8q, Nf3, exd5, O-O.");
+    return CMD_HANDLED;
+}
+
+static bool endsWord(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 0; }
+
 static const XboardCommand *commandOf(const char *line) {
+    size_t n = 0;
+    while (!endsWord(line[n])) n++;
     for (const XboardCommand &c : COMMANDS)
-        if (strncmp(line, c.word, c.letters) == 0) return &c;
+        if (strlen(c.word) == n && strncmp(line, c.word, n) == 0) return &c;
     return nullptr;
 }
+
+bool isCommandLine(const char *line) { return commandOf(line) != nullptr; }
 
 bool answeredWhileThinking(const char *line) {
     const XboardCommand *c = commandOf(line);
     return c && c->whileThinking;
+}
+
+bool carriedOutWhilePondering(const char *line) {
+    const XboardCommand *c = commandOf(line);
+    return c && c->whilePondering;
 }
 
 static bool lastLineLeft;
@@ -314,8 +360,10 @@ CommandCode handleCommand(char *line) {
     const XboardCommand *c = commandOf(line);
     lastLineLeft = c && c->whileThinking;
     if (!c) return CMD_NOT_COMMAND;
-    const size_t at = strlen(c->word) + 1;
-    return c->handler(strlen(line) >= at ? line + at : "");
+    // The text after the word and its one blank.
+    const char *text = line + strlen(c->word);
+    if (*text == ' ' || *text == '\t') text++;
+    return c->handler(text);
 }
 
 CommandCode readCommand(int side) {

@@ -15,6 +15,11 @@ CommandCode handleCommand(char *line);
 // Is the line one answered during the engine's own think or analysis while the search goes on?
 // It changes nothing the search works on (ping, ".", post, time, ...).
 bool answeredWhileThinking(const char *line);
+// Does the line begin with a command word?
+bool isCommandLine(const char *line);
+// Is the line one carried out at once during a ponder search? The others (a move, undo,
+// setboard, ...) end it first and wait for the main loop.
+bool carriedOutWhilePondering(const char *line);
 // Whether the last line handleCommand carried out was such a line: it leaves a finished analysis
 // finished too.
 bool lastLineLeavesSearch();

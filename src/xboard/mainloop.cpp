@@ -60,13 +60,6 @@ static GameResult playThoughtMove(Move best, bool fromBook, int score, uint64_t 
     return playGameMove(best);
 }
 
-// Lines that must not run under a ponder search: they change the position or the hash tables it
-// works on.
-static bool deferredWhilePondering(const char *line) {
-    return strncmp(line, "undo", 4) == 0 || strncmp(line, "setboard", 8) == 0 || strncmp(line, "analyze", 7) == 0 ||
-           strncmp(line, "memory", 6) == 0;
-}
-
 // Input during a search: the engine's own think or analysis answers the harmless lines and
 // stops for the others; a ponder search carries out each line at once where it can.
 static void inputDuringSearch() {
@@ -88,7 +81,10 @@ static void inputDuringSearch() {
         }
         return;
     }
-    const CommandCode code = deferredWhilePondering(pendingLine) ? CMD_REMOVE : handleCommand(pendingLine);
+    // A command the ponder search cannot go on under waits for the main loop, as CMD_REMOVE does.
+    const CommandCode code = !isCommandLine(pendingLine)                ? CMD_NOT_COMMAND
+                             : carriedOutWhilePondering(pendingLine) ? handleCommand(pendingLine)
+                                                                     : CMD_REMOVE;
     flushOutput();
 
     if (code == CMD_HANDLED) {
