@@ -24,7 +24,7 @@ const problems = []
 // Starts tools/web/serve.mjs on a free port and reads the address it prints.
 function startServer() {
   return new Promise((resolvePromise, reject) => {
-    const child = spawn(process.execPath, [join(root, "tools", "web", "serve.mjs"), "--port", "0", "--dir", dist], {
+    const child = spawn(process.execPath, [join(root, "tools", "web", "serve.mjs"), dist, "0"], {
       stdio: ["ignore", "pipe", "inherit"],
     })
     let out = ""
@@ -96,6 +96,9 @@ function checkShown(s) {
   assert.equal(s.board, c.fen().split(" ")[0], "the board's pieces")
   return c
 }
+
+// Lets the board's last slide end before a screenshot.
+const settle = () => new Promise((r) => setTimeout(r, 400))
 
 async function typeMove(page, text) {
   await page.locator(moveBox).fill(text)
@@ -170,6 +173,7 @@ test("a whole game against the lowest level, by the Move box and by clicks, to a
         throw new Error(`${e.message} after the move ${m.san} (${n % 2 ? "typed" : "clicked"}): ${JSON.stringify(await shown(page))}`)
       })
   }
+  await settle()
   await page.screenshot({path: join(artefacts, "game-desktop.png")})
   // Take back after the end: the game goes on from the player's last move.
   const before = (await shown(page)).sans.length
@@ -335,9 +339,10 @@ test("at a phone's width the page fits, in a game and in analysis", async () => 
   }))
   let f = await fits()
   assert.ok(f.scroll <= 375 && f.board <= 375, `fits: ${JSON.stringify(f)}`)
+  await settle()
   await page.screenshot({path: join(artefacts, "game-phone.png"), fullPage: true})
   await page.close()
-  page = await open(`mode=analysis&fen=${encodeURIComponent("8/5pk1/6p1/8/3Q4/6P1/5PK1/3q4 w - - 0 40")}`, 375, 812)
+  page = await open(`mode=analysis&fen=${encodeURIComponent("8/5pk1/6p1/8/2Q5/6P1/5PK1/3q4 w - - 0 40")}`, 375, 812)
   await page.waitForFunction(() => document.querySelectorAll("#lines li").length === 3, {timeout: 60000})
   await new Promise((r) => setTimeout(r, 1500))
   f = await fits()
