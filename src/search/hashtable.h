@@ -27,6 +27,11 @@ const int MAX_HASH_MIB = 1 << 20;
 // The largest size this machine can hold, in MiB: half its physical memory, at least the default
 // and at most MAX_HASH_MIB. The protocols offer it as their maximum and clamp larger sizes to it.
 uint64_t hashMibCeiling();
+// The ceiling in WebAssembly, whose memory a browser lets grow to 1 GiB at most (less on many
+// phones): a resize holds the old tables and the new ones at once (here 96 and 192 MiB).
+const int WEB_MAX_HASH_MIB = 256;
+// What the ceiling is, as the protocols' replies name it ("half of this machine's memory").
+extern const char HASH_CEILING_NAME[];
 const int VALUE_BIAS = 32768;
 const uint64_t UPPER_BOUND_BIT = 0x10000;
 // The bits of an entry below UPPER_BOUND_BIT: its value plus VALUE_BIAS.
