@@ -18,7 +18,7 @@ run: build
 	./$(BUILD)/kestrova
 
 deps:
-	sh tools/install-test-deps
+	sh tools/test/install-test-deps
 
 test: deps test-release test-sanitize test-tsan test-tools
 
@@ -44,7 +44,7 @@ test-tsan:
 	  -E '[.](SearchmovesNodesAndMovetime|LongSearchesSayTheirCurrentRootMove)' --timeout 900
 
 test-tools:
-	@for t in tools/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done
+	@for t in tools/test/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done
 
 # Installed as Debian installs its xboard engines: the binary, its book, the man page and an
 # engine plugin file that lists the engine in xboard's engine list (started in the book's folder).
@@ -68,13 +68,13 @@ install: build
 
 # Release archives for Windows x86-64 and Linux x86-64 and aarch64, each with its SHA-256 sum, in
 # dist/ (reproducible: the same sources give the same bytes); the cross compilers come with
-# tools/install-test-deps.
+# tools/test/install-test-deps.
 dist: deps
-	JOBS=$(JOBS) tools/dist dist
+	JOBS=$(JOBS) tools/release/dist dist
 
 # The Debian package, built with Debian's hardening flags, in dist/.
 deb: deps
-	JOBS=$(JOBS) tools/deb dist
+	JOBS=$(JOBS) tools/release/deb dist
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-install build-clang build-windows build-aarch64 build-deb \

@@ -33,6 +33,14 @@ inline int isSquareSliderAttacked(const Board &pos, Square s, int side) {
     return 0;
 }
 
+// Whether a rook, bishop or queen of side's opponent attacks s with the squares occ occupied.
+inline int isSquareSliderAttackedWith(const Board &pos, Square s, int side, Bitboard occ) {
+    const Bitboard them = pos.sideMask[side ^ 1];
+    const Bitboard straight = (pos.kindMask[ROOK] | pos.kindMask[QUEEN]) & them;
+    const Bitboard diagonal = (pos.kindMask[BISHOP] | pos.kindMask[QUEEN]) & them;
+    return (rookReach(s, occ) & straight) || (bishopReach(s, occ) & diagonal);
+}
+
 // Whether any piece of side's opponent attacks s: the leapers first, then the sliders.
 inline int isSquareAttacked(const Board &pos, Square s, int side) {
     const Bitboard them = pos.sideMask[side ^ 1];

@@ -38,8 +38,13 @@ void toggleMove(Board &pos, Move move, int side);
 // en-passant square it passed.
 inline bool isDoubleStep(int pawnFrom, int pawnTo) { return !((pawnFrom ^ pawnTo) & 8); }
 inline int passedSquare(int pawnFrom) { return pawnFrom ^ 0x18; }
+// The square of the pawn an en-passant capture takes: on the target's file, the mover's rank.
+inline int epTakenSquare(int pawnFrom, int pawnTo) { return fileOf(pawnTo) | rankStart(pawnFrom); }
+// A pawn move to the first or last rank promotes.
+inline bool isPromotionSquare(int pawnTo) { return rankOf(pawnTo) == 0 || rankOf(pawnTo) == 7; }
 // A king move of two files is castling; its rook goes from the corner beyond the king's target
-// to the square the king passes.
+// to the square the king passes. (Castling from another start is the king taking its own rook,
+// marked by ROOK in the promotion field: see isFreeCastling.)
 inline bool isCastling(int kingFrom, int kingTo) { return ((kingFrom ^ kingTo) & 3) == 2; }
 inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
     switch (kingTo) {
@@ -49,6 +54,26 @@ inline void castlingRookSquares(int kingTo, int &rookFrom, int &rookTo) {
     default: rookFrom = 56; rookTo = 59; break;
     }
 }
+
+// Castling with king or rook off the squares of the usual start: the move's target is the rook's
+// square, its promotion field ROOK. The king goes to the g- or c-file, the rook beside it.
+inline bool isFreeCastling(Move m) { return moveMover(m) == KING && movePromotion(m); }
+inline Move freeCastlingMove(int kingFrom, int rookFrom, int side) {
+    return encodeMove(kingFrom, rookFrom, KING, side, NO_PIECE, ROOK);
+}
+inline int freeCastlingKingTo(int kingFrom, int rookFrom) { return (kingFrom & 0x38) | (rookFrom > kingFrom ? 6 : 2); }
+inline int freeCastlingRookTo(int kingFrom, int rookFrom) { return (kingFrom & 0x38) | (rookFrom > kingFrom ? 5 : 3); }
+// Any castling move, and the square of its rook.
+inline bool isCastlingMove(Move m) {
+    return moveMover(m) == KING && (movePromotion(m) || isCastling(moveFrom(m), moveTo(m)));
+}
+inline int castlingRookFrom(Move m) {
+    if (movePromotion(m)) return moveTo(m);
+    int rookFrom, rookTo;
+    castlingRookSquares(moveTo(m), rookFrom, rookTo);
+    return rookFrom;
+}
+
 
 inline uint64_t pieceKey(int s, int kind, int side) { return zobristTable[pieceKeyIndex(s, kind, side)]; }
 
@@ -71,14 +96,14 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     // whose right stands is that rook's move or its capture. A pawn's double step sets the
     // en-passant square it passed. Captures and pawn moves restart the clock.
     const bool pawn = mover == PAWN;
-    int flags = pos.stateFlags & CASTLE_BITS & castleMask[from] & castleMask[to];
+    int flags = pos.stateFlags & CASTLE_BITS & pos.castleMask[from] & pos.castleMask[to];
     flags |= -(int)(pawn && isDoubleStep(from, to)) & passedSquare(from);
     if (COUNTERS) pos.plyCounter = (pos.plyCounter + PLY_STEP) & (captured || pawn ? PLY_MASK : -1);
 
     if (captured) {
         int taken;
         if (captured == EP_CAPTURE) {
-            int c = (to & 7) | (from & 0x38);
+            int c = epTakenSquare(from, to);
             pos.kindMask[PAWN] ^= squareBit[c];
             pos.sideMask[opp] ^= squareBit[c];
             pos.squareKind[c] ^= PAWN ^ EMPTY_SQUARE;
@@ -94,7 +119,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
         if (COUNTERS) pos.material += side == WHITE ? taken : -taken;
     }
 
-    if (promotion) {
+    if (promotion && mover == PAWN) {
         pos.kindMask[PAWN] ^= squareBit[to];
         pos.kindMask[promotion] ^= squareBit[to];
         pos.squareKind[to] ^= PAWN ^ promotion;
@@ -107,7 +132,21 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     if (mover == KING) {
         pos.kingSquare[side] ^= from ^ to;
         flags &= ~castleRightsOf(side);
-        if (isCastling(from, to)) {
+        if (promotion) {
+            // The king has gone to its rook's square: on to its target, the rook to its own.
+            const int kingTo = freeCastlingKingTo(from, to), rookTo = freeCastlingRookTo(from, to);
+            const Bitboard k = squareBit[to] ^ squareBit[kingTo], r = squareBit[to] ^ squareBit[rookTo];
+            pos.kingSquare[side] ^= to ^ kingTo;
+            pos.sideMask[side] ^= k ^ r;
+            pos.kindMask[KING] ^= k;
+            pos.kindMask[ROOK] ^= r;
+            pos.squareKind[to] ^= KING ^ ROOK;
+            pos.squareKind[kingTo] ^= KING ^ EMPTY_SQUARE;
+            pos.squareKind[rookTo] ^= ROOK ^ EMPTY_SQUARE;
+            if (COUNTERS)
+                pos.positionKey ^= pieceKey(to, KING, side) ^ pieceKey(kingTo, KING, side) ^ pieceKey(to, ROOK, side) ^
+                                   pieceKey(rookTo, ROOK, side);
+        } else if (isCastling(from, to)) {
             int rookFrom, rookTo;
             castlingRookSquares(to, rookFrom, rookTo);
             Bitboard r = squareBit[rookFrom] ^ squareBit[rookTo];
@@ -121,15 +160,26 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     pos.stateFlags = flags;
 }
 
+// The undo word: plyCounter (bits 0-16), stateFlags (17-26), material plus UNDO_MATERIAL_BIAS
+// (27-41), the move (42 up).
+const int UNDO_FLAGS_SHIFT = 17;
+const int UNDO_MATERIAL_SHIFT = 27;
+const int UNDO_MOVE_SHIFT = 42;
+const uint64_t UNDO_PLY_MASK = (1ull << UNDO_FLAGS_SHIFT) - 1;
+const uint64_t UNDO_MATERIAL_MASK = (1ull << (UNDO_MOVE_SHIFT - UNDO_MATERIAL_SHIFT)) - 1;
+const int UNDO_MATERIAL_BIAS = 0x4000;
+static_assert(STATE_BITS == (1 << (UNDO_MATERIAL_SHIFT - UNDO_FLAGS_SHIFT)) - 1, "stateFlags fill their field");
+
 inline UndoWord packUndo(const Board &pos, Move move) {
-    return (uint64_t)(uint32_t)pos.plyCounter | (uint64_t)pos.stateFlags << 17 |
-           (uint64_t)(pos.material + 0x4000) << 27 | (uint64_t)move << 42;
+    return (uint64_t)(uint32_t)pos.plyCounter | (uint64_t)pos.stateFlags << UNDO_FLAGS_SHIFT |
+           (uint64_t)(pos.material + UNDO_MATERIAL_BIAS) << UNDO_MATERIAL_SHIFT | (uint64_t)move << UNDO_MOVE_SHIFT;
 }
+inline Move undoMove(UndoWord u) { return (Move)(u >> UNDO_MOVE_SHIFT); }
 
 inline void restoreUndo(Board &pos, UndoWord u) {
-    pos.plyCounter = (int)(u & 0x1FFFF);
-    pos.stateFlags = (int)((u >> 17) & 0x3FF);
-    pos.material = (int)((u >> 27) & 0x7FFF) - 0x4000;
+    pos.plyCounter = (int)(u & UNDO_PLY_MASK);
+    pos.stateFlags = (int)((u >> UNDO_FLAGS_SHIFT) & STATE_BITS);
+    pos.material = (int)((u >> UNDO_MATERIAL_SHIFT) & UNDO_MATERIAL_MASK) - UNDO_MATERIAL_BIAS;
 }
 
 inline void makeMove(Board &pos, Move move, int side) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include "board/makemove.h"
 #include "board/number.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -12,6 +13,7 @@ static const int MOVE_ROW_SIZE = 256;
 const char START_FEN[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 Board gameBoard;
+bool chess960;
 
 // The six FEN fields: four words, split as "%s %c %s %s" with bounded buffers, and the two move
 // counters, read as numbers of any size (negative ones as -1).
@@ -58,6 +60,123 @@ static bool epKingWasAttacked(Board &pos, int pawnSquare, int startSquare) {
     return attacked;
 }
 
+// The castling field read as Chess960 has it, on a board of piece letters (0 on an empty square):
+// each right's rook square by castleIndex (-1 when the right is not given), whether the rights
+// came as files only, and why the field is refused (nullptr when it is not).
+struct CastlingRead {
+    int rook[4];
+    int rights;
+    bool files;
+    const char *fault;
+};
+
+static void readCastling(const char *field, const char *sq, CastlingRead &r) {
+    r.rook[0] = r.rook[1] = r.rook[2] = r.rook[3] = -1;
+    r.rights = 0;
+    r.fault = nullptr;
+    bool letters = false, files = false;
+    if (strcmp(field, "-") == 0) {
+        r.files = false;
+        return;
+    }
+    for (const char *c = field; *c && !r.fault; c++) {
+        const int side = *c >= 'a' ? BLACK : WHITE, lower = *c | 0x20;
+        const int rank = side == WHITE ? 0 : 7;
+        const char king = side == WHITE ? 'K' : 'k', rook = side == WHITE ? 'R' : 'r';
+        int kingFile = -1;
+        for (int f = 0; f < 8; f++)
+            if (sq[rank * 8 + f] == king) kingFile = f;
+        int file = -1;
+        if (lower == 'k' || lower == 'q') {
+            letters = true;
+            if (kingFile < 0) {
+                r.fault = side == WHITE ? "castling: the white king is not on its first rank"
+                                        : "castling: the black king is not on its last rank";
+                break;
+            }
+            // The outermost rook of the wing.
+            if (lower == 'k') {
+                for (int f = kingFile + 1; f < 8; f++)
+                    if (sq[rank * 8 + f] == rook) file = f;
+            } else {
+                for (int f = kingFile - 1; f >= 0; f--)
+                    if (sq[rank * 8 + f] == rook) file = f;
+            }
+            if (file < 0) {
+                static const char *const noRook[2][2] = {
+                    {"castling: no white rook on the king's side of the first rank",
+                     "castling: no white rook on the queen's side of the first rank"},
+                    {"castling: no black rook on the king's side of the last rank",
+                     "castling: no black rook on the queen's side of the last rank"}};
+                r.fault = noRook[side][lower == 'q'];
+                break;
+            }
+        } else if (lower >= 'a' && lower <= 'h') {
+            files = true;
+            file = lower - 'a';
+            if (kingFile < 0) {
+                r.fault = side == WHITE ? "castling: the white king is not on its first rank"
+                                        : "castling: the black king is not on its last rank";
+                break;
+            }
+            if (sq[rank * 8 + file] != rook) {
+                r.fault = side == WHITE ? "castling: no white rook on the first rank's file of the right"
+                                        : "castling: no black rook on the last rank's file of the right";
+                break;
+            }
+        } else {
+            r.fault = "castling: a letter that is neither K, Q, k, q nor a file";
+            break;
+        }
+        const int wing = file > kingFile ? 0 : 1, i = 2 * wing + side;
+        if (r.rook[i] >= 0) {
+            r.fault = "castling: two rights on one wing";
+            break;
+        }
+        r.rook[i] = rank * 8 + file;
+        r.rights |= CASTLE_WK << i;
+    }
+    r.files = files && !letters;
+}
+
+// The board's castling rows for its rights; rook holds each right's rook square by castleIndex.
+// A right off the usual start's squares puts its rook's square into the position key, so that
+// positions alike but for the rooks their rights belong to differ.
+static void setUpCastling(Board &pos, const int *rook) {
+    pos.freeCastling = false;
+    for (int s = 0; s < 64; s++) pos.castleMask[s] = chess960 ? STATE_BITS : castleMask[s];
+    for (int i = 0; i < 4; i++) {
+        const int right = CASTLE_WK << i, side = i & 1, wing = i >> 1;
+        pos.castleEmpty[i] = pos.castleCrossed[i] = 0;
+        pos.castleMove[i] = 0;
+        pos.castleRook[i] = 0;
+        if (!(pos.stateFlags & right)) continue;
+        const int k = pos.kingSquare[side], r = rook[i];
+        const int kingTo = (k & 0x38) | (wing ? 2 : 6), rookTo = (k & 0x38) | (wing ? 3 : 5);
+        const Bitboard ends = squareBit[k] | squareBit[r];
+        pos.castleMask[r] &= ~right;
+        pos.castleRook[i] = (unsigned char)r;
+        pos.castleCrossed[i] = (lineTables.between[k][kingTo] | squareBit[kingTo]) & ~squareBit[k];
+        pos.castleEmpty[i] = (pos.castleCrossed[i] | lineTables.between[r][rookTo] | squareBit[rookTo]) & ~ends;
+        const int home = side == WHITE ? 4 : 60;
+        if (k == home && r == (wing ? home - 4 : home + 3)) {
+            pos.castleMove[i] = encodeMove(k, kingTo, KING, side);
+        } else {
+            pos.castleMove[i] = freeCastlingMove(k, r, side);
+            pos.freeCastling = true;
+            pos.positionKey ^= pieceKey(r, wing ? EP_CAPTURE : NO_PIECE, side);
+        }
+    }
+}
+
+// The letters of the pieces on a board.
+static void pieceLetters(const Board &pos, char *sq) {
+    for (int s = 0; s < 64; s++) {
+        const int kind = pos.squareKind[s];
+        sq[s] = kind == EMPTY_SQUARE ? 0 : (char)(PIECE_LETTERS[kind] | ((pos.sideMask[BLACK] >> s & 1) ? 0x20 : 0));
+    }
+}
+
 void fillSquareKinds(Board &pos) {
     for (int s = 0; s < 64; s++) pos.squareKind[s] = EMPTY_SQUARE;
     for (int kind = PAWN; kind <= QUEEN; kind++)
@@ -100,21 +219,37 @@ void loadFen(Board &pos, const char *fen) {
     pos.sideToMove = f.sideLetter == 'b' ? BLACK : WHITE;
 
     pos.stateFlags = 0;
-    for (const char *c = f.castling; *c; c++) {
-        if (*c == 'K') pos.stateFlags |= CASTLE_WK;
-        if (*c == 'k') pos.stateFlags |= CASTLE_BK;
-        if (*c == 'Q') pos.stateFlags |= CASTLE_WQ;
-        if (*c == 'q') pos.stateFlags |= CASTLE_BQ;
+    int rook[4] = {7, 63, 0, 56};
+    pos.shredderFen = false;
+    if (chess960) {
+        char sq[64];
+        pieceLetters(pos, sq);
+        CastlingRead r;
+        readCastling(f.castling, sq, r);
+        if (!r.fault) {
+            pos.stateFlags = r.rights;
+            pos.shredderFen = r.files;
+            for (int i = 0; i < 4; i++) rook[i] = r.rook[i];
+        }
+    } else {
+        for (const char *c = f.castling; *c; c++) {
+            if (*c == 'K') pos.stateFlags |= CASTLE_WK;
+            if (*c == 'k') pos.stateFlags |= CASTLE_BK;
+            if (*c == 'Q') pos.stateFlags |= CASTLE_WQ;
+            if (*c == 'q') pos.stateFlags |= CASTLE_BQ;
+        }
+        // A right is kept only when its king and rook stand at home: the generator trusts the rights.
+        const Bitboard whiteRooks = pos.kindMask[ROOK] & pos.sideMask[WHITE],
+                       blackRooks = pos.kindMask[ROOK] & pos.sideMask[BLACK];
+        const bool whiteKingHome = (pos.kindMask[KING] & pos.sideMask[WHITE] & squareBit[4]) != 0;
+        const bool blackKingHome = (pos.kindMask[KING] & pos.sideMask[BLACK] & squareBit[60]) != 0;
+        if (!whiteKingHome || !(whiteRooks & squareBit[7])) pos.stateFlags &= ~CASTLE_WK;
+        if (!whiteKingHome || !(whiteRooks & squareBit[0])) pos.stateFlags &= ~CASTLE_WQ;
+        if (!blackKingHome || !(blackRooks & squareBit[63])) pos.stateFlags &= ~CASTLE_BK;
+        if (!blackKingHome || !(blackRooks & squareBit[56])) pos.stateFlags &= ~CASTLE_BQ;
+
     }
-    // A right is kept only when its king and rook stand at home: the generator trusts the rights.
-    const Bitboard whiteRooks = pos.kindMask[ROOK] & pos.sideMask[WHITE],
-                   blackRooks = pos.kindMask[ROOK] & pos.sideMask[BLACK];
-    const bool whiteKingHome = (pos.kindMask[KING] & pos.sideMask[WHITE] & squareBit[4]) != 0;
-    const bool blackKingHome = (pos.kindMask[KING] & pos.sideMask[BLACK] & squareBit[60]) != 0;
-    if (!whiteKingHome || !(whiteRooks & squareBit[7])) pos.stateFlags &= ~CASTLE_WK;
-    if (!whiteKingHome || !(whiteRooks & squareBit[0])) pos.stateFlags &= ~CASTLE_WQ;
-    if (!blackKingHome || !(blackRooks & squareBit[63])) pos.stateFlags &= ~CASTLE_BK;
-    if (!blackKingHome || !(blackRooks & squareBit[56])) pos.stateFlags &= ~CASTLE_BQ;
+    setUpCastling(pos, rook);
 
     if (f.enPassant[0] >= 'a' && f.enPassant[0] <= 'h' && f.enPassant[1] >= '1' && f.enPassant[1] <= '8') {
         int e = (f.enPassant[0] - 'a') + 8 * (f.enPassant[1] - '1');
@@ -185,7 +320,9 @@ static bool attackedOnArray(const char *sq, int s, int bySide) {
 
 static bool isFenBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-static bool checkFen(const char *fen, bool strict) {
+// With fault set, the castling field is read as Chess960's whatever chess960 says, and *fault
+// receives why it is refused (nullptr when it is sound).
+static bool checkFen(const char *fen, bool strict, const char **fault = nullptr) {
     FenFields f;
     // The words of the fields; a field longer than its buffer is refused, not cut.
     char word[6][256];
@@ -278,39 +415,63 @@ static bool checkFen(const char *fen, bool strict) {
         }
         if (extra > 8 - pawns[s]) return false;
     }
+    if (chess960 || fault) {
+        CastlingRead r;
+        readCastling(f.castling, sq, r);
+        if (fault) *fault = r.fault;
+        if (r.fault) return false;
+    }
     int toMove = f.sideLetter == 'b' ? BLACK : WHITE;
     int other = toMove ^ 1;
     if (attackedOnArray(sq, kingAt[other], toMove)) return false;
     return true;
 }
 
+bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }
+bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }
+
+const char *castlingFault(const char *fen) {
+    const char *fault = nullptr;
+    checkFen(fen, false, &fault);
+    return fault;
+}
+
 const char *writeFen(const Board &pos, char *out) {
+    char sq[64];
+    pieceLetters(pos, sq);
     char *o = out;
     for (int rank = 7; rank >= 0; rank--) {
-        int empty = 0;
+        int gap = 0;
         for (int file = 0; file < 8; file++) {
-            const int square = rank * 8 + file;
-            const int kind = pos.squareKind[square];
-            if (kind == EMPTY_SQUARE) {
-                empty++;
+            const char c = sq[rank * 8 + file];
+            if (!c) {
+                gap++;
                 continue;
             }
-            if (empty) *o++ = (char)('0' + empty);
-            empty = 0;
-            const char letter = PIECE_LETTERS[kind];
-            *o++ = pos.sideMask[WHITE] & squareBit[square] ? letter : (char)(letter | 0x20);
+            if (gap) *o++ = (char)('0' + gap);
+            gap = 0;
+            *o++ = c;
         }
-        if (empty) *o++ = (char)('0' + empty);
+        if (gap) *o++ = (char)('0' + gap);
         if (rank) *o++ = '/';
     }
     *o++ = ' ';
     *o++ = pos.sideToMove == WHITE ? 'w' : 'b';
     *o++ = ' ';
+    // The rights, White's first, the king's wing before the queen's. X-FEN names a rook by its
+    // file only when another rook of the side stands outside it on its wing.
     const char *rights = o;
-    if (pos.stateFlags & CASTLE_WK) *o++ = 'K';
-    if (pos.stateFlags & CASTLE_WQ) *o++ = 'Q';
-    if (pos.stateFlags & CASTLE_BK) *o++ = 'k';
-    if (pos.stateFlags & CASTLE_BQ) *o++ = 'q';
+    for (int side = 0; side < 2; side++)
+        for (int wing = 0; wing < 2; wing++) {
+            const int i = 2 * wing + side;
+            if (!(pos.stateFlags & (CASTLE_WK << i))) continue;
+            const int r = pos.castleRook[i], step = wing ? -1 : 1;
+            bool outermost = true;
+            for (int t = r + step; (t & 0x38) == (r & 0x38) && t >= 0 && t < 64; t += step)
+                if (sq[t] == sq[r]) outermost = false;
+            char c = pos.shredderFen || !outermost ? (char)('A' + (r & 7)) : wing ? 'Q' : 'K';
+            *o++ = side == BLACK ? (char)(c | 0x20) : c;
+        }
     if (o == rights) *o++ = '-';
     *o++ = ' ';
     const int ep = pos.stateFlags & EP_BITS;
@@ -323,9 +484,6 @@ const char *writeFen(const Board &pos, char *out) {
     snprintf(o, FEN_TEXT_SIZE - (o - out), " %d %d", fiftyMoveClock(pos.plyCounter), plyIndex(pos) / 2 + 1);
     return out;
 }
-
-bool fenIsPlayable(const char *fen) { return checkFen(fen, true); }
-bool fenIsWellFormed(const char *fen) { return checkFen(fen, false); }
 
 void renumberGameRecord(Board &pos) {
     const int shift = RENUMBER_SHIFT;

@@ -16,6 +16,10 @@ const int CASTLE_BQ = 0x200;
 const int STATE_BITS = EP_BITS | CASTLE_BITS;
 // Both castling rights of side.
 inline int castleRightsOf(int side) { return (CASTLE_WK | CASTLE_WQ) << side; }
+// A right's index in the Board's castling rows: 2 x wing + side (wing 0: the king's side, towards
+// the h-file).
+inline int castleIndex(int right) { return __builtin_ctz(right) - 6; }
+inline int castleRightOf(int side, int wing) { return CASTLE_WK << (2 * wing + side); }
 // plyCounter: the ply index in bits 0-9, the fifty-move clock from bit 10 up.
 const int PLY_MASK = 0x3FF;
 const int CLOCK_SHIFT = 10;
@@ -39,6 +43,18 @@ struct Board {
     int sideToMove;
     // Ply index at the last loadFen: moves below it cannot be taken back.
     int setupPly;
+    // Castling, filled by loadFen. castleMask: the rights a move from or to a square keeps (the
+    // rooks' squares of the rights take theirs). By castleIndex: the rook's square, the squares
+    // that must be empty but for king and rook, the squares the king crosses to its target (its
+    // target included, its start not) and the move. freeCastling: a right stands whose king or
+    // rook is not on the squares of the usual start. shredderFen: the rights were given by files.
+    int castleMask[64];
+    Bitboard castleEmpty[4];
+    Bitboard castleCrossed[4];
+    Move castleMove[4];
+    unsigned char castleRook[4];
+    bool freeCastling;
+    bool shredderFen;
     UndoWord undoStack[UNDO_STACK_SIZE];
     uint64_t repetitionKeys[UNDO_STACK_SIZE];
 };
@@ -52,14 +68,24 @@ inline int plyIndex(const Board &pos) { return pos.plyCounter & PLY_MASK; }
 inline uint64_t fullKeyFrom(uint64_t key, int flags, int side) { return key ^ zobristTable[stateKeyIndex(flags, side)]; }
 inline uint64_t fullKeyOf(const Board &pos, int side) { return fullKeyFrom(pos.positionKey, pos.stateFlags, side); }
 
+// How loadFen and the FEN tests read the castling field: false, the rights KQkq of the usual start
+// (a right whose king or rook is not at home is dropped); true, Chess960's: X-FEN (KQkq for the
+// outermost rook of a wing, a file letter for another) or Shredder-FEN (files only), a right
+// whose king or rook is missing refused. Set by the front ends.
+extern bool chess960;
+
 void loadFen(Board &pos, const char *fen);
+// Why the castling field of a FEN is refused under chess960's reading (a text for a message), or
+// nullptr when it is sound or the FEN is malformed before it.
+const char *castlingFault(const char *fen);
 // Fills squareKind from kindMask, for code that sets the masks directly.
 void fillSquareKinds(Board &pos);
 
 // Room for the FEN writeFen gives.
 const int FEN_TEXT_SIZE = 96;
-// The position as a FEN (castling rights as KQkq, the en-passant square only when it is kept:
-// when a capture there is possible); returns out.
+// The position as a FEN (the castling rights in the notation they were given in: KQkq and X-FEN,
+// or Shredder-FEN when shredderFen; the en-passant square only when it is kept: when a capture
+// there is possible); returns out.
 const char *writeFen(const Board &pos, char *out);
 
 // A game that nears the end of the ply numbering is renumbered 512 plies lower, keeping its last

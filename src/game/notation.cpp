@@ -5,6 +5,8 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
+bool castlingTakesRook;
+
 static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }
 
@@ -21,7 +23,34 @@ int moveMatches(Move move, int to, int from, int kind, int promo, int hint) {
     return 1;
 }
 
+// The castling move of a wing (0: the king's) among the legal moves, or expected when it is one.
+static int castlingOfWing(int wing, int side, Move expected) {
+    MoveRow legal;
+    if (expected) {
+        legal.moves[0] = expected;
+        legal.count = 1;
+    } else {
+        genLegalMoves(gameBoard, side, legal);
+    }
+    for (int i = 0; i < legal.count; i++) {
+        const Move m = legal.moves[i];
+        if (isCastlingMove(m) && (castlingRookFrom(m) < moveFrom(m)) == (wing == 1)) return (int)m;
+    }
+    return 0;
+}
+
+// Whether a castling move is the coordinate text's king taking its rook.
+static bool takesOwnRook(Move m, int from, int to) {
+    return from == moveFrom(m) && isCastlingMove(m) && to == castlingRookFrom(m);
+}
+
 int parseMoveText(char *text, int side, Move expected) {
+    // From another start, O-O and O-O-O are the castling of their wing.
+    if (gameBoard.freeCastling && strncmp(text, "O-O", 3) == 0) {
+        const int wing = strncmp(text, "O-O-O", 5) == 0 ? 1 : 0;
+        const unsigned char after = (unsigned char)text[wing ? 5 : 3];
+        if (after < '0' || after >= 0x80 || after == '+' || after == '#') return castlingOfWing(wing, side, expected);
+    }
     // Castling texts become the king move to the c- or g-file of the home rank.
     if (strncmp(text, "O-O-O", 5) == 0) {
         strcpy(text, side == WHITE ? "Kc1" : "Kc8");
@@ -68,16 +97,23 @@ int parseMoveText(char *text, int side, Move expected) {
         promo = pieceLetterKind(c[2]);
     }
 
-    if (expected) return moveMatches(expected, to, from, kind, promo, hint) ? (int)expected : 0;
+    const bool rookTaken = chess960 && from >= 0 && !promo;
+    if (expected)
+        return moveMatches(expected, to, from, kind, promo, hint) || (rookTaken && takesOwnRook(expected, from, to))
+                   ? (int)expected
+                   : 0;
     MoveRow legal;
     genLegalMoves(gameBoard, side, legal);
     for (int i = 0; i < legal.count; i++)
-        if (moveMatches(legal.moves[i], to, from, kind, promo, hint)) return (int)legal.moves[i];
+        if (moveMatches(legal.moves[i], to, from, kind, promo, hint) ||
+            (rookTaken && takesOwnRook(legal.moves[i], from, to)))
+            return (int)legal.moves[i];
     return 0;
 }
 
 char *moveText(Move move, char *buf) {
-    int from = moveFrom(move), to = moveTo(move), promo = movePromotion(move);
+    int from = moveFrom(move), to = moveTo(move), promo = moveMover(move) == PAWN ? movePromotion(move) : 0;
+    if (castlingTakesRook && isCastlingMove(move)) to = castlingRookFrom(move);
     buf[0] = 'a' + (from & 7);
     buf[1] = '1' + (from >> 3);
     buf[2] = 'a' + (to & 7);

@@ -6,8 +6,14 @@ inline namespace KESTROVA_NAMESPACE {
 
 // -1: no move text; 0: no candidate matches; otherwise the Move. With expected != 0 that move is
 // the only candidate. Castling texts are rewritten in place to the king move.
+// Under chess960 castling is also read as the king taking its own rook ("e1h1"), and O-O and
+// O-O-O name the castling of a wing from any start.
 int parseMoveText(char *text, int side, Move expected);
 int moveMatches(Move move, int to, int from, int kind, int promo, int hint);
+// How moveText writes castling: the king to its target ("e1g1") or, when set, the king taking its
+// own rook ("e1h1", as UCI's Chess960 has it). Castling from another start is written the second
+// way always. Set by the front ends.
+extern bool castlingTakesRook;
 // Writes the move in coordinate form ("e7e8q") into buf (at least 6 bytes); returns buf.
 char *moveText(Move move, char *buf);
 

@@ -19,9 +19,9 @@ struct PawnPushWords {
     constexpr PawnPushWords() : word() {
         for (int side = 0; side < 2; side++)
             for (int s = 0; s < 64; s++) {
-                const int one = (side == WHITE ? s + 8 : s - 8) & 63, two = (side == WHITE ? s + 16 : s - 16) & 63;
-                word[side][s >> 3][2 * (s & 7)] = encodeMove(s, side == WHITE ? one : two, PAWN, side);
-                word[side][s >> 3][2 * (s & 7) + 1] = encodeMove(s, side == WHITE ? two : one, PAWN, side);
+                const int one = (s + pawnStep(side)) & 63, two = (s + 2 * pawnStep(side)) & 63;
+                word[side][rankOf(s)][2 * fileOf(s)] = encodeMove(s, side == WHITE ? one : two, PAWN, side);
+                word[side][rankOf(s)][2 * fileOf(s) + 1] = encodeMove(s, side == WHITE ? two : one, PAWN, side);
             }
     }
 };
@@ -98,8 +98,8 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
         const Square p = lowestSquare(pawns);
         if constexpr (HAS_WIDE_STORES && HAS_PEXT) {
             if (grouped & squareBit[p]) {
-                out = putRankPushes<SIDE>(p & 0x38, steps, side == WHITE ? twice >> 16 : twice << 16, out);
-                pawns &= ~(0xFFull << (p & 0x38));
+                out = putRankPushes<SIDE>(rankStart(p), steps, side == WHITE ? twice >> 16 : twice << 16, out);
+                pawns &= ~rankLine(p);
                 continue;
             }
         }
@@ -143,25 +143,51 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
     }
 
     // Castling, tested once: the squares between king and rook must be empty, those the king
-    // crosses unattacked. A right stands only while its king and rook are at home.
+    // crosses unattacked. A right stands only while its king and rook are at home. From another
+    // start the board's rows give the squares, and the king's crossing is tested with king and
+    // rook lifted. The castling comes after the moves of its rook, which is never pinned when
+    // the castling is legal.
     const int rights = pos.stateFlags & castleRightsOf(side);
-    const Square home = side == WHITE ? 4 : 60;
-    const Bitboard kingGap = 3ull << (home + 1);       // f and g
-    const Bitboard queenGap = 7ull << (home - 3);      // b, c and d
-    const Bitboard queenCrossed = 3ull << (home - 2);  // c and d
-    const bool kingSide = (rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
-                          !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side);
-    const bool queenSide = (rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
-                           !isSquareSliderAttacked(pos, home - 1, side) && !isSquareSliderAttacked(pos, home - 2, side);
+    Square kingRook = -1, queenRook = -1;
+    Move kingCastle = 0, queenCastle = 0;
+    if (rights && !pos.freeCastling) {
+        const Square home = side == WHITE ? 4 : 60;
+        const Bitboard kingGap = 3ull << (home + 1);       // f and g
+        const Bitboard queenGap = 7ull << (home - 3);      // b, c and d
+        const Bitboard queenCrossed = 3ull << (home - 2);  // c and d
+        if ((rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
+            !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side)) {
+            kingRook = home + 3;
+            kingCastle = encodeMove(home, home + 2, KING, side);
+        }
+        if ((rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
+            !isSquareSliderAttacked(pos, home - 1, side) && !isSquareSliderAttacked(pos, home - 2, side)) {
+            queenRook = home - 4;
+            queenCastle = encodeMove(home, home - 2, KING, side);
+        }
+    } else if (rights) {
+        for (int wing = 0; wing < 2; wing++) {
+            const int i = 2 * wing + side;
+            if (!(rights & (CASTLE_WK << i)) || (occ & pos.castleEmpty[i]) || (leapers & pos.castleCrossed[i])) continue;
+            const Square r = pos.castleRook[i];
+            const Bitboard lifted = occ ^ squareBit[k] ^ squareBit[r];
+            bool safe = true;
+            for (Bitboard c = pos.castleCrossed[i]; c && safe; c &= c - 1)
+                safe = !isSquareSliderAttackedWith(pos, lowestSquare(c), side, lifted);
+            if (!safe) continue;
+            (wing ? queenRook : kingRook) = r;
+            (wing ? queenCastle : kingCastle) = pos.castleMove[i];
+        }
+    }
 
-    // Unpinned rooks, each followed by the castling its corner allows.
+    // Unpinned rooks, each followed by the castling its square allows.
     pieces = movable & pos.kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
         out = putPieceMoves<2>(pos, encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
-        if (r == home + 3 && kingSide) *out++ = encodeMove(home, home + 2, KING, side);
-        if (r == home - 4 && queenSide) *out++ = encodeMove(home, home - 2, KING, side);
+        if (r == kingRook) *out++ = kingCastle;
+        if (r == queenRook) *out++ = queenCastle;
     }
 
     // Unpinned bishops and queens.

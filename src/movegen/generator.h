@@ -29,18 +29,17 @@ inline bool epExposesKing(Board &pos, Square p, Square e, int side, Square k) {
 inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitboard empty, int ep, Bitboard &captures,
                               Bitboard &pushes) {
     captures = pushes = 0;
-    const int d = p ^ k;
-    if ((d & 0x38) == 0) return;
-    if ((d & 7) == 0) {
+    if (sameRank(p, k)) return;
+    if (sameFile(p, k)) {
         const Bitboard startRank = side == WHITE ? RANK_2 : RANK_7;
         pushes = pawnPush[side][p] & empty;
-        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + (side == WHITE ? 8 : -8)] & empty;
+        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + pawnStep(side)] & empty;
         return;
     }
     const Bitboard epRank = side == WHITE ? RANK_6 : RANK_3;
     Bitboard targets = them;
     if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
-    captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
+    captures = targets & (onDiagonalStep(k, p) ? pawnAttackDiag[side][p] : pawnAttackAnti[side][p]);
 }
 
 }  // namespace KESTROVA_NAMESPACE

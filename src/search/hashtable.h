@@ -27,6 +27,8 @@ const int MAX_HASH_MIB = 1 << 20;
 uint64_t hashMibCeiling();
 const int VALUE_BIAS = 32768;
 const uint64_t UPPER_BOUND_BIT = 0x10000;
+// The bits of an entry below UPPER_BOUND_BIT: its value plus VALUE_BIAS.
+const uint64_t VALUE_MASK = UPPER_BOUND_BIT - 1;
 // The low bits of an entry that hold its data (value and bound, or the move); the key is kept in
 // the bits above them and above the index.
 const uint64_t VALUE_DATA_MASK = 0x1FFFF;
@@ -66,7 +68,7 @@ inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int 
 inline int probeValue(uint64_t key, int &value, int &upper) {
     const uint64_t entry = __atomic_load_n(&valueTable[key & valueIndexMask], __ATOMIC_RELAXED);
     if ((key ^ entry) & valueCheckMask) return 0;
-    value = (int)(entry & 0xFFFF) - VALUE_BIAS;
+    value = (int)(entry & VALUE_MASK) - VALUE_BIAS;
     upper = (entry & UPPER_BOUND_BIT) ? 1 : 0;
     return 1;
 }

@@ -147,12 +147,12 @@ int nullReduction(int depth, int margin) {
 // poll of the clock and the input.
 static __attribute__((noinline)) void checkCounts(SearchThread &t) {
     publishCounts(t);
-    if (t.index == 0 && (t.nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (t.index == 0 && (t.nodeCount & (POLL_NODES - 1)) == 0 && pollHook) pollHook();
 }
 
 // The node count with its checks; true once the search is to stop.
 __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
-    if ((++t.nodeCount & 0x3FF) == 0) checkCounts(t);
+    if ((++t.nodeCount & (PUBLISH_NODES - 1)) == 0) checkCounts(t);
     const uint64_t limit = nodeLimitShare.load(std::memory_order_relaxed);
     if (limit && t.nodeCount + t.qNodeCount >= limit) stopSearch = 1;
     return searchStopped();

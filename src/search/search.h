@@ -107,9 +107,12 @@ extern uint64_t nodeLimit;
 // The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
 extern Move searchMoves[MOVE_LIST_SIZE];
 extern int searchMoveCount;
-// Called by the main thread every 65536 of its nodes to look at the clock and the input; it may
-// set stopSearch.
+// Called by the main thread every POLL_NODES of its nodes to look at the clock and the input; it
+// may set stopSearch.
 extern void (*pollHook)();
+// The node intervals (powers of two) of the poll and of a thread's publishing of its counts.
+const uint64_t POLL_NODES = 65536;
+const uint64_t PUBLISH_NODES = 1024;
 
 // The nodes, capture-search nodes and evaluations of the search so far, summed over its threads.
 struct SearchCounts {

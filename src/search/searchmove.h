@@ -102,29 +102,33 @@ __attribute__((always_inline)) inline void keysAfterMove(const Board &pos, Move 
     key = pos.positionKey ^ pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
     flags = pos.stateFlags & CASTLE_BITS;
     if (captured == EP_CAPTURE) {
-        key ^= pieceKey((to & 7) | (from & 0x38), PAWN, opp);
+        key ^= pieceKey(epTakenSquare(from, to), PAWN, opp);
     } else if (captured) {
-        if (captured == ROOK) flags &= castleMask[to];
+        if (captured == ROOK) flags &= pos.castleMask[to];
         key ^= pieceKey(to, captured, opp);
     }
     switch (mover) {
     case PAWN:
         if (isDoubleStep(from, to)) {
             flags |= passedSquare(from);
-        } else if ((to >> 3) == 0 || (to >> 3) == 7) {
+        } else if (isPromotionSquare(to)) {
             key ^= pieceKey(to, PAWN, side) ^ pieceKey(to, movePromotion(move), side);
         }
         break;
     case KING:
         flags &= ~castleRightsOf(side);
-        if (isCastling(from, to)) {
+        if (movePromotion(move)) {
+            const int kingTo = freeCastlingKingTo(from, to);
+            key ^= pieceKey(to, KING, side) ^ pieceKey(kingTo, KING, side) ^ pieceKey(to, ROOK, side) ^
+                   pieceKey(freeCastlingRookTo(from, to), ROOK, side);
+        } else if (isCastling(from, to)) {
             int rookFrom, rookTo;
             castlingRookSquares(to, rookFrom, rookTo);
             key ^= pieceKey(rookFrom, ROOK, side) ^ pieceKey(rookTo, ROOK, side);
         }
         break;
     case ROOK:
-        flags &= castleMask[from];
+        flags &= pos.castleMask[from];
         break;
     default:
         break;
@@ -160,7 +164,7 @@ __attribute__((always_inline)) inline void findCheckSquares(const Board &pos, in
 __attribute__((always_inline)) inline bool mayGiveCheck(Move move, const CheckSquares &c) {
     const int landing = movePromotion(move) ? movePromotion(move) : moveMover(move);
     return (squareBit[moveFrom(move)] & c.uncovering) || (squareBit[moveTo(move)] & c.landing[landing]) ||
-           moveCaptured(move) == EP_CAPTURE || (moveMover(move) == KING && isCastling(moveFrom(move), moveTo(move)));
+           moveCaptured(move) == EP_CAPTURE || isCastlingMove(move);
 }
 
 }  // namespace KESTROVA_NAMESPACE
