@@ -4,7 +4,7 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all build run test deps test-release test-sanitize test-tsan test-tools install dist deb clean
+.PHONY: all build run test deps test-release test-sanitize test-tsan test-tools install dist deb web serve clean
 
 all: build
 
@@ -40,7 +40,7 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TSAN=ON -DKESTROVA_TESTS=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
-	  -R '^(SearchThreads|FourThreads|IoProtocol)[.]' \
+	  -R '^(SearchThreads|FourThreads|IoProtocol|MoveCheck)[.]' \
 	  -E '[.](SearchmovesNodesAndMovetime|LongSearchesSayTheirCurrentRootMove)' --timeout 900
 
 test-tools:
@@ -76,6 +76,18 @@ dist: deps
 deb: deps
 	JOBS=$(JOBS) tools/release/deb dist
 
+# The engine in WebAssembly (a Web Worker, single-threaded and threaded) and the page, in dist/web
+# (tools/web/build-web); emscripten comes with tools/install-test-deps. `make serve` serves it on
+# localhost with the cross-origin isolation headers the threaded engine needs.
+web:
+	@command -v emcmake >/dev/null || sh tools/install-test-deps
+	JOBS=$(JOBS) tools/web/build-web dist/web
+
+serve:
+	@[ -f dist/web/kestrova.js ] || $(MAKE) web
+	node tools/web/serve.mjs dist/web
+
 clean:
+	rm -rf build-web build-web-mt
 	rm -rf build build-sanitize build-fuzz build-install build-clang build-windows build-aarch64 build-deb \
 	  build-dist-* build-dist-again-* build-tsan dist stress-logs

@@ -14,6 +14,12 @@ inline int genLegalMoves(Board &pos, int side, MoveRow &row) {
     return genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, row.moves, row.count);
 }
 
+// Whether move is one of side's legal moves in pos, for a move word from elsewhere (a hash table
+// entry of another position): the mover and its side on its square, the victim on its target, a
+// way the mover can go, and its king safe after it. Far cheaper than the list, which it consults
+// only for castling. checkers: those of side's king.
+bool isLegalMove(Board &pos, Move move, int side, Bitboard checkers);
+
 // The en-passant rank test: would taking on e with the pawn on p expose the king along the rank?
 inline bool epExposesKing(Board &pos, Square p, Square e, int side, Square k) {
     const int opp = side ^ 1;

@@ -26,6 +26,17 @@ const int BELOW_EVERY_SCORE = -MATE_VALUE - 1;
 // The score of mating at ply, and of being mated there: a mate nearer the root is worth more.
 inline int mateIn(int ply) { return MATE_VALUE - ply; }
 inline int matedIn(int ply) { return ply - MATE_VALUE; }
+// Scores this close to MATE_VALUE are mates.
+const int MATE_BAND = 200;
+
+// The search counts a mate's plies from the root, valueTable from the node that stores it, so that
+// a position met again at another ply reads its mate at the distance from there.
+inline int valueToTable(int value, int ply) {
+    return value >= MATE_VALUE - MATE_BAND ? value + ply : value <= MATE_BAND - MATE_VALUE ? value - ply : value;
+}
+inline int valueFromTable(int value, int ply) {
+    return value >= MATE_VALUE - MATE_BAND ? value - ply : value <= MATE_BAND - MATE_VALUE ? value + ply : value;
+}
 
 // The ranks of the victims by kind, a nibble each: pawn and en passant 1, knight and bishop 2,
 // rook 3, queen 4, none for no victim and the king.
