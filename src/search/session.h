@@ -5,9 +5,6 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Scores this close to MATE_VALUE are mates.
-const int MATE_BAND = 200;
-
 // One thread's result of a search: the depth of its deepest finished iteration (0: none, or one
 // past the depth limit) and the score of the line it gives.
 struct ThreadResult {
