@@ -4,21 +4,27 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc)
 BUILD ?= build
 
-.PHONY: all build run test deps test-release test-sanitize test-tsan test-tools install dist deb clean
+.PHONY: all build run test deps test-release test-sanitize test-tsan test-tools install dist deb web serve clean
 
 all: build
 
 build:
 	@command -v cmake >/dev/null && command -v g++ >/dev/null || \
 	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target kestrova
+	@# Guided by a profile on aarch64, where it pays (README: profile-guided builds).
+	if [ "$$(uname -m)" = aarch64 ]; then \
+	  JOBS=$(JOBS) tools/release/pgo-build $(BUILD) kestrova -- -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR); \
+	else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_PROFILE= \
+	    -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null && \
+	  cmake --build $(BUILD) -j $(JOBS) --target kestrova; \
+	fi
 
 run: build
 	./$(BUILD)/kestrova
 
 deps:
-	sh tools/install-test-deps
+	sh tools/test/install-test-deps
 
 test: deps test-release test-sanitize test-tsan test-tools
 
@@ -40,11 +46,11 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TSAN=ON -DKESTROVA_TESTS=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
-	  -R '^(SearchThreads|FourThreads|IoProtocol)[.]' \
+	  -R '^(SearchThreads|FourThreads|IoProtocol|MoveCheck)[.]' \
 	  -E '[.](SearchmovesNodesAndMovetime|LongSearchesSayTheirCurrentRootMove)' --timeout 900
 
 test-tools:
-	@for t in tools/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done
+	@for t in tools/test/test-*; do [ -x "$$t" ] || continue; echo "== $$t"; "$$t" || exit 1; done
 
 # Installed as Debian installs its xboard engines: the binary, its book, the man page and an
 # engine plugin file that lists the engine in xboard's engine list (started in the book's folder).
@@ -68,14 +74,26 @@ install: build
 
 # Release archives for Windows x86-64 and Linux x86-64 and aarch64, each with its SHA-256 sum, in
 # dist/ (reproducible: the same sources give the same bytes); the cross compilers come with
-# tools/install-test-deps.
+# tools/test/install-test-deps.
 dist: deps
-	JOBS=$(JOBS) tools/dist dist
+	JOBS=$(JOBS) tools/release/dist dist
 
 # The Debian package, built with Debian's hardening flags, in dist/.
 deb: deps
-	JOBS=$(JOBS) tools/deb dist
+	JOBS=$(JOBS) tools/release/deb dist
+
+# The engine in WebAssembly (a Web Worker, single-threaded and threaded) and the page, in dist/web
+# (tools/web/build-web); emscripten comes with tools/install-test-deps. `make serve` serves it on
+# localhost with the cross-origin isolation headers the threaded engine needs.
+web:
+	@command -v emcmake >/dev/null || sh tools/install-test-deps
+	JOBS=$(JOBS) tools/web/build-web dist/web
+
+serve:
+	@[ -f dist/web/kestrova.js ] || $(MAKE) web
+	node tools/web/serve.mjs dist/web
 
 clean:
+	rm -rf build-web build-web-mt
 	rm -rf build build-sanitize build-fuzz build-install build-clang build-windows build-aarch64 build-deb \
 	  build-dist-* build-dist-again-* build-tsan dist stress-logs

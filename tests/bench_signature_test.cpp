@@ -13,7 +13,7 @@ const unsigned long long BENCH_SIGNATURE_DEPTH_5 = 635965;
 
 std::string runBench(int depth) {
     const std::string command = runnerPrefix() + benchBinary() + " " + std::to_string(depth) + " " KESTROVA_SOURCE_DIR
-                                "/tools/bench-positions.epd </dev/null 2>&1";
+                                "/tools/bench/bench-positions.epd </dev/null 2>&1";
     FILE *p = popen(command.c_str(), "r");
     if (!p) return "";
     std::string out;

@@ -536,7 +536,7 @@ TEST(BookProtocol, SetboardSwitchesTheBookOff) {
 }
 
 // The book is looked for in the working directory first, then (after the installed book folder,
-// which tools/test-deb checks) beside the program: started from another folder, a copy of the
+// which tools/test/test-deb checks) beside the program: started from another folder, a copy of the
 // program finds the book next to it.
 TEST(BookProtocol, WorkingDirectoryFirstThenBesideTheProgram) {
     const std::string programDir = workDirWithBook("[White \"Kestrova\"]\n[Black \"Guest\"]\n1.a4 a5 *\n");

@@ -67,7 +67,7 @@ std::vector<std::string> runnableForms() {
 } // namespace
 
 TEST(CpuForms, EveryFormGivesTheSameBenchAndSignature) {
-    const std::string bench = besideEngine("kestrova-bench") + " 5 " KESTROVA_SOURCE_DIR "/tools/bench-positions.epd";
+    const std::string bench = besideEngine("kestrova-bench") + " 5 " KESTROVA_SOURCE_DIR "/tools/bench/bench-positions.epd";
     const Result chosen = run("", bench);
     ASSERT_EQ(chosen.status, 0) << chosen.out;
     ASSERT_NE(chosen.out.find("\nsignature 635965\n"), std::string::npos) << chosen.out;

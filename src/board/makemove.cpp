@@ -7,7 +7,7 @@ void toggleMove(Board &pos, Move move, int side) { toggleMoveWith<true>(pos, mov
 void retractMove(Board &pos) {
     pos.sideToMove ^= 1;
     UndoWord u = pos.undoStack[plyIndex(pos) - 1];
-    toggleMove(pos, (Move)(u >> 42), pos.sideToMove);
+    toggleMove(pos, undoMove(u), pos.sideToMove);
     restoreUndo(pos, u);
 }
 

@@ -38,6 +38,10 @@ void toggleMove(Board &pos, Move move, int side);
 // en-passant square it passed.
 inline bool isDoubleStep(int pawnFrom, int pawnTo) { return !((pawnFrom ^ pawnTo) & 8); }
 inline int passedSquare(int pawnFrom) { return pawnFrom ^ 0x18; }
+// The square of the pawn an en-passant capture takes: on the target's file, the mover's rank.
+inline int epTakenSquare(int pawnFrom, int pawnTo) { return fileOf(pawnTo) | rankStart(pawnFrom); }
+// A pawn move to the first or last rank promotes.
+inline bool isPromotionSquare(int pawnTo) { return rankOf(pawnTo) == 0 || rankOf(pawnTo) == 7; }
 // A king move of two files is castling; its rook goes from the corner beyond the king's target
 // to the square the king passes. (Castling from another start is the king taking its own rook,
 // marked by ROOK in the promotion field: see isFreeCastling.)
@@ -99,7 +103,7 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     if (captured) {
         int taken;
         if (captured == EP_CAPTURE) {
-            int c = (to & 7) | (from & 0x38);
+            int c = epTakenSquare(from, to);
             pos.kindMask[PAWN] ^= squareBit[c];
             pos.sideMask[opp] ^= squareBit[c];
             pos.squareKind[c] ^= PAWN ^ EMPTY_SQUARE;
@@ -156,15 +160,26 @@ template <bool COUNTERS> __attribute__((always_inline)) inline void toggleMoveWi
     pos.stateFlags = flags;
 }
 
+// The undo word: plyCounter (bits 0-16), stateFlags (17-26), material plus UNDO_MATERIAL_BIAS
+// (27-41), the move (42 up).
+const int UNDO_FLAGS_SHIFT = 17;
+const int UNDO_MATERIAL_SHIFT = 27;
+const int UNDO_MOVE_SHIFT = 42;
+const uint64_t UNDO_PLY_MASK = (1ull << UNDO_FLAGS_SHIFT) - 1;
+const uint64_t UNDO_MATERIAL_MASK = (1ull << (UNDO_MOVE_SHIFT - UNDO_MATERIAL_SHIFT)) - 1;
+const int UNDO_MATERIAL_BIAS = 0x4000;
+static_assert(STATE_BITS == (1 << (UNDO_MATERIAL_SHIFT - UNDO_FLAGS_SHIFT)) - 1, "stateFlags fill their field");
+
 inline UndoWord packUndo(const Board &pos, Move move) {
-    return (uint64_t)(uint32_t)pos.plyCounter | (uint64_t)pos.stateFlags << 17 |
-           (uint64_t)(pos.material + 0x4000) << 27 | (uint64_t)move << 42;
+    return (uint64_t)(uint32_t)pos.plyCounter | (uint64_t)pos.stateFlags << UNDO_FLAGS_SHIFT |
+           (uint64_t)(pos.material + UNDO_MATERIAL_BIAS) << UNDO_MATERIAL_SHIFT | (uint64_t)move << UNDO_MOVE_SHIFT;
 }
+inline Move undoMove(UndoWord u) { return (Move)(u >> UNDO_MOVE_SHIFT); }
 
 inline void restoreUndo(Board &pos, UndoWord u) {
-    pos.plyCounter = (int)(u & 0x1FFFF);
-    pos.stateFlags = (int)((u >> 17) & 0x3FF);
-    pos.material = (int)((u >> 27) & 0x7FFF) - 0x4000;
+    pos.plyCounter = (int)(u & UNDO_PLY_MASK);
+    pos.stateFlags = (int)((u >> UNDO_FLAGS_SHIFT) & STATE_BITS);
+    pos.material = (int)((u >> UNDO_MATERIAL_SHIFT) & UNDO_MATERIAL_MASK) - UNDO_MATERIAL_BIAS;
 }
 
 inline void makeMove(Board &pos, Move move, int side) {

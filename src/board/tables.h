@@ -24,7 +24,18 @@ const Bitboard RANK_6 = RANK_1 << 40;
 const Bitboard RANK_7 = RANK_1 << 48;
 const Bitboard RANK_8 = RANK_1 << 56;
 
+// A square's file and rank (0 to 7) and the first square of its rank; whether two squares share a
+// rank or a file; of two squares on one diagonal line, whether it is an a1-h8 one (steps of 9).
+constexpr int fileOf(Square s) { return s & 7; }
+constexpr int rankOf(Square s) { return s >> 3; }
+constexpr Square rankStart(Square s) { return s & 0x38; }
+constexpr bool sameRank(Square a, Square b) { return rankStart(a ^ b) == 0; }
+constexpr bool sameFile(Square a, Square b) { return fileOf(a ^ b) == 0; }
+constexpr bool onDiagonalStep(Square a, Square b) { return (b - a) % 9 == 0; }
+
 enum Side { WHITE = 0, BLACK = 1 };
+// The step of a pawn of side from its square to the one ahead.
+constexpr int pawnStep(int side) { return side == WHITE ? 8 : -8; }
 enum PieceKind { NO_PIECE = 0, PAWN = 1, KNIGHT = 2, KING = 3, EP_CAPTURE = 4, BISHOP = 5, ROOK = 6, QUEEN = 7 };
 // The kind squareKind holds for an empty square: what a capture onto an empty square (en passant)
 // records, so that kindOn(target) is the victim word of every capture.

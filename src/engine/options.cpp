@@ -33,8 +33,8 @@ static void setHash(long long v) {
                  wanted, hashTableBytes() / 1048576.0);
         sayError(text);
     } else if (v > ceiling) {
-        snprintf(text, sizeof text, "Hash %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB",
-                 v, ceiling, hashTableBytes() / 1048576.0);
+        snprintf(text, sizeof text, "Hash %lld: over %s (%lld MiB), the hash tables take %g MiB", v,
+                 HASH_CEILING_NAME, ceiling, hashTableBytes() / 1048576.0);
         sayError(text);
     }
 }

@@ -13,7 +13,7 @@ uint64_t gameSeed;
 
 namespace {
 
-// The levels as measured at 10 s + 0.1 s against stockfish's UCI_Elo (tools/calibrate, the table
+// The levels as measured at 10 s + 0.1 s against stockfish's UCI_Elo (tools/soak/calibrate, the table
 // in the README): the node budget of a move and the noise of each rating. Between two rows the
 // budget runs on a log scale and the noise linearly, both rounded, so that every CPU computes
 // the same; full strength has neither.

@@ -127,23 +127,25 @@ static void helperThink(int index) {
     publishCounts(t);
 }
 
-// After the helpers have stopped: a helper that finished an iteration deeper than the main
-// thread's last (within the depth limit) gives the move and the line, which is reported as an
-// iteration of its own. Returns whether one did.
-static bool takeDeeperHelper(SearchThread &main, int depthLimit) {
-    const SearchThread *deepest = nullptr;
+// After the helpers have stopped: the result of the think chosen among the threads' finished
+// iterations (chooseResult), the main thread's counted by mainDepth, its last finished one, with
+// the line it has. A helper's line, when chosen, becomes the main thread's, and is reported as an
+// iteration of its own. Returns whether a helper's was.
+static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) {
+    ThreadResult results[MAX_SEARCH_THREADS];
+    results[0] = {mainDepth, main.iterScore[main.iterDepth < depthLimit ? main.iterDepth : depthLimit]};
     for (int i = 1; i < searchThreadCount; i++) {
         const SearchThread &h = *searchThreads[i];
-        if (h.finishedDepth > main.iterDepth && h.finishedDepth <= depthLimit &&
-            (!deepest || h.finishedDepth > deepest->finishedDepth))
-            deepest = &h;
+        results[i] = {h.finishedDepth <= depthLimit ? h.finishedDepth : 0, h.finishedScore};
     }
-    if (!deepest) return false;
-    main.iterDepth = deepest->finishedDepth;
-    main.iterScore[main.iterDepth] = deepest->finishedScore;
-    main.pvLength[0] = deepest->finishedLength;
-    for (int j = 0; j < deepest->finishedLength; j++) main.pvMoves[0][j] = deepest->finishedPv[j];
-    keepLine(main, 0, deepest->finishedScore);
+    const int chosen = chooseResult(results, searchThreadCount);
+    if (chosen <= 0) return false;
+    const SearchThread &h = *searchThreads[chosen];
+    main.iterDepth = h.finishedDepth;
+    main.iterScore[main.iterDepth] = h.finishedScore;
+    main.pvLength[0] = h.finishedLength;
+    for (int j = 0; j < h.finishedLength; j++) main.pvMoves[0][j] = h.finishedPv[j];
+    keepLine(main, 0, h.finishedScore);
     pvLineCount = 1;
     return true;
 }
@@ -248,10 +250,12 @@ ThinkResult think() {
 
     if (!fromBook) {
         if (searchThreadCount > 1) startHelpers(t);
+        int mainDepth = 0;  // the main thread's last finished iteration
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
+            if (!searchStopped()) mainDepth = t.iterDepth;
             elapsed = nowMillis() - searchStart;
             if (searchStopped() && t.pvLength[0] == 0) {
                 // Stopped before a root move was done: the line of the iteration before stands,
@@ -292,7 +296,7 @@ ThinkResult think() {
         if (searchThreadCount > 1) {
             stopHelpers();
             // With one line, and not in xboard's analysis, which ends without a move.
-            if (wantedLines == 1 && !analyzeMode && takeDeeperHelper(t, depthLimit)) {
+            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, mainDepth, depthLimit)) {
                 reportedCounts = searchCounts();
                 if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
             }

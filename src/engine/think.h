@@ -6,6 +6,7 @@
 #include "board/tables.h"
 #include "game/gamemove.h"
 #include "search/search.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -46,8 +47,6 @@ extern void (*reportIteration)(int line, uint64_t elapsed);
 // front end only sends it).
 extern GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
-// Scores this close to MATE_VALUE are mates.
-const int MATE_BAND = 200;
 // The mate a score announces in moves: N > 0 when the side to move mates in N, -N when it is
 // mated in N, 0 for no mate.
 int movesToMate(int score);

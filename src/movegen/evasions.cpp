@@ -47,9 +47,9 @@ static inline Move *genEvasionsFor(Board &pos, Bitboard checkers, Bitboard movab
     if ((kingReach[k] | knightReach[k]) & checkers) return out;
 
     Bitboard between;
-    if (((k ^ t) & 0x38) == 0) between = rankReach(k, occ) & rankReach(t, occ);
-    else if (((k ^ t) & 7) == 0) between = fileReach(k, occ) & fileReach(t, occ);
-    else if ((t - k) % 9 == 0) between = diagReach(k, occ) & diagReach(t, occ);
+    if (sameRank(k, t)) between = rankReach(k, occ) & rankReach(t, occ);
+    else if (sameFile(k, t)) between = fileReach(k, occ) & fileReach(t, occ);
+    else if (onDiagonalStep(k, t)) between = diagReach(k, occ) & diagReach(t, occ);
     else between = antiReach(k, occ) & antiReach(t, occ);
     between &= empty;
 

@@ -19,9 +19,9 @@ struct PawnPushWords {
     constexpr PawnPushWords() : word() {
         for (int side = 0; side < 2; side++)
             for (int s = 0; s < 64; s++) {
-                const int one = (side == WHITE ? s + 8 : s - 8) & 63, two = (side == WHITE ? s + 16 : s - 16) & 63;
-                word[side][s >> 3][2 * (s & 7)] = encodeMove(s, side == WHITE ? one : two, PAWN, side);
-                word[side][s >> 3][2 * (s & 7) + 1] = encodeMove(s, side == WHITE ? two : one, PAWN, side);
+                const int one = (s + pawnStep(side)) & 63, two = (s + 2 * pawnStep(side)) & 63;
+                word[side][rankOf(s)][2 * fileOf(s)] = encodeMove(s, side == WHITE ? one : two, PAWN, side);
+                word[side][rankOf(s)][2 * fileOf(s) + 1] = encodeMove(s, side == WHITE ? two : one, PAWN, side);
             }
     }
 };
@@ -98,8 +98,8 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
         const Square p = lowestSquare(pawns);
         if constexpr (HAS_WIDE_STORES && HAS_PEXT) {
             if (grouped & squareBit[p]) {
-                out = putRankPushes<SIDE>(p & 0x38, steps, side == WHITE ? twice >> 16 : twice << 16, out);
-                pawns &= ~(0xFFull << (p & 0x38));
+                out = putRankPushes<SIDE>(rankStart(p), steps, side == WHITE ? twice >> 16 : twice << 16, out);
+                pawns &= ~rankLine(p);
                 continue;
             }
         }

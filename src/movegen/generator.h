@@ -14,6 +14,12 @@ inline int genLegalMoves(Board &pos, int side, MoveRow &row) {
     return genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, row.moves, row.count);
 }
 
+// Whether move is one of side's legal moves in pos, for a move word from elsewhere (a hash table
+// entry of another position): the mover and its side on its square, the victim on its target, a
+// way the mover can go, and its king safe after it. Far cheaper than the list, which it consults
+// only for castling. checkers: those of side's king.
+bool isLegalMove(Board &pos, Move move, int side, Bitboard checkers);
+
 // The en-passant rank test: would taking on e with the pawn on p expose the king along the rank?
 inline bool epExposesKing(Board &pos, Square p, Square e, int side, Square k) {
     const int opp = side ^ 1;
@@ -29,18 +35,17 @@ inline bool epExposesKing(Board &pos, Square p, Square e, int side, Square k) {
 inline void pinnedPawnTargets(Square p, Square k, int side, Bitboard them, Bitboard empty, int ep, Bitboard &captures,
                               Bitboard &pushes) {
     captures = pushes = 0;
-    const int d = p ^ k;
-    if ((d & 0x38) == 0) return;
-    if ((d & 7) == 0) {
+    if (sameRank(p, k)) return;
+    if (sameFile(p, k)) {
         const Bitboard startRank = side == WHITE ? RANK_2 : RANK_7;
         pushes = pawnPush[side][p] & empty;
-        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + (side == WHITE ? 8 : -8)] & empty;
+        if (pushes && (startRank & squareBit[p])) pushes |= pawnPush[side][p + pawnStep(side)] & empty;
         return;
     }
     const Bitboard epRank = side == WHITE ? RANK_6 : RANK_3;
     Bitboard targets = them;
     if (ep && (squareBit[ep] & epRank)) targets |= squareBit[ep];
-    captures = targets & ((p - k) % 7 == 0 ? pawnAttackAnti[side][p] : pawnAttackDiag[side][p]);
+    captures = targets & (onDiagonalStep(k, p) ? pawnAttackDiag[side][p] : pawnAttackAnti[side][p]);
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -31,8 +31,17 @@ static const uint64_t MIB = 1 << 20;
 // that clearing even the largest takes no time.
 static const uint64_t WRITTEN_CLEAR_BYTES = 64 * MIB;
 
+#if defined(__EMSCRIPTEN__)
+const char HASH_CEILING_NAME[] = "the most this engine takes in a browser";
+#else
+const char HASH_CEILING_NAME[] = "half of this machine's memory";
+#endif
+
 uint64_t hashMibCeiling() {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    // Not the machine's: what a browser gives (twice the ceiling, as below).
+    const uint64_t bytes = 2 * WEB_MAX_HASH_MIB * MIB;
+#elif defined(_WIN32)
     MEMORYSTATUSEX status;
     status.dwLength = sizeof status;
     const uint64_t bytes = GlobalMemoryStatusEx(&status) ? (uint64_t)status.ullTotalPhys : 0;
@@ -48,7 +57,13 @@ uint64_t hashMibCeiling() {
 // when first touched; bytes is a multiple of the page size.
 static void *allocateTable(uint64_t bytes) {
     if (bytes > SIZE_MAX - TABLE_ALIGNMENT) return nullptr;
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    // WebAssembly's memory only grows, and has no pages to map: the tables come from the heap.
+    void *table = nullptr;
+    if (posix_memalign(&table, 64, (size_t)bytes) != 0) return nullptr;
+    memset(table, 0, (size_t)bytes);
+    return table;
+#elif defined(_WIN32)
     // Windows has no huge pages for such tables; its allocations start on 64 KiB.
     return VirtualAlloc(nullptr, (size_t)bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 #else
@@ -64,7 +79,10 @@ static void *allocateTable(uint64_t bytes) {
 }
 
 static void freeTable(void *table, uint64_t bytes) {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    (void)bytes;
+    free(table);
+#elif defined(_WIN32)
     (void)bytes;
     VirtualFree(table, 0, MEM_RELEASE);
 #else
@@ -89,7 +107,7 @@ static void emptyTable(uint64_t *&table, uint64_t bytes) {
 #if defined(__linux__)
         // Private anonymous pages given back read as zeros.
         if (madvise(table, (size_t)bytes, MADV_DONTNEED) == 0) return;
-#else
+#elif !defined(__EMSCRIPTEN__)
         // A fresh table in place of the old one, when it can be had.
         if (uint64_t *fresh = (uint64_t *)allocateTable(bytes)) {
             freeTable(table, bytes);

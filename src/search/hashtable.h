@@ -11,7 +11,9 @@
 // (from the default size up; smaller tables leave a few bits in the middle unchecked, the same for
 // one thread as for many). A value or a move is taken only from an entry that matches, as with one
 // thread; another thread's store may replace it at any time, as a later store of the same thread
-// would.
+// would. Since a match may still be another position's entry, the search makes a table move only
+// after checking it on its board. Mate values are kept by their distance from the node that
+// stored them (the search converts them by ply).
 #pragma once
 #include <cstdint>
 #include "board/tables.h"
@@ -25,8 +27,15 @@ const int MAX_HASH_MIB = 1 << 20;
 // The largest size this machine can hold, in MiB: half its physical memory, at least the default
 // and at most MAX_HASH_MIB. The protocols offer it as their maximum and clamp larger sizes to it.
 uint64_t hashMibCeiling();
+// The ceiling in WebAssembly, whose memory a browser lets grow to 1 GiB at most (less on many
+// phones): a resize holds the old tables and the new ones at once (here 96 and 192 MiB).
+const int WEB_MAX_HASH_MIB = 256;
+// What the ceiling is, as the protocols' replies name it ("half of this machine's memory").
+extern const char HASH_CEILING_NAME[];
 const int VALUE_BIAS = 32768;
 const uint64_t UPPER_BOUND_BIT = 0x10000;
+// The bits of an entry below UPPER_BOUND_BIT: its value plus VALUE_BIAS.
+const uint64_t VALUE_MASK = UPPER_BOUND_BIT - 1;
 // The low bits of an entry that hold its data (value and bound, or the move); the key is kept in
 // the bits above them and above the index.
 const uint64_t VALUE_DATA_MASK = 0x1FFFF;
@@ -66,7 +75,7 @@ inline uint64_t valueKeyOf(uint64_t positionKeyValue, int flags, int depth, int 
 inline int probeValue(uint64_t key, int &value, int &upper) {
     const uint64_t entry = __atomic_load_n(&valueTable[key & valueIndexMask], __ATOMIC_RELAXED);
     if ((key ^ entry) & valueCheckMask) return 0;
-    value = (int)(entry & 0xFFFF) - VALUE_BIAS;
+    value = (int)(entry & VALUE_MASK) - VALUE_BIAS;
     upper = (entry & UPPER_BOUND_BIT) ? 1 : 0;
     return 1;
 }

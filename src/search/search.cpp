@@ -147,12 +147,12 @@ int nullReduction(int depth, int margin) {
 // poll of the clock and the input.
 static __attribute__((noinline)) void checkCounts(SearchThread &t) {
     publishCounts(t);
-    if (t.index == 0 && (t.nodeCount & 0xFFFF) == 0 && pollHook) pollHook();
+    if (t.index == 0 && (t.nodeCount & (POLL_NODES - 1)) == 0 && pollHook) pollHook();
 }
 
 // The node count with its checks; true once the search is to stop.
 __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
-    if ((++t.nodeCount & 0x3FF) == 0) checkCounts(t);
+    if ((++t.nodeCount & (PUBLISH_NODES - 1)) == 0) checkCounts(t);
     const uint64_t limit = nodeLimitShare.load(std::memory_order_relaxed);
     if (limit && t.nodeCount + t.qNodeCount >= limit) stopSearch = 1;
     return searchStopped();
@@ -192,6 +192,13 @@ __attribute__((always_inline)) static inline bool settledOnEntry(SearchThread &t
             return true;
     }
     return false;
+}
+
+// The move table's move for the position when it is legal there, else 0.
+__attribute__((always_inline)) static inline Move tableMove(Board &pos, uint64_t fullKey, int side,
+                                                               Bitboard checkers) {
+    const Move move = probeMove(fullKey);
+    return move && isLegalMove(pos, move, side, checkers) ? move : 0;
 }
 
 // A node of depth 0, without the frame of searchNode: the entry steps, then the capture search.
@@ -256,6 +263,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
     const uint64_t valueKey = valueKeyOf(pos.positionKey, pos.stateFlags, depth, side);
     int staticGuess = balance, hashValue, hashUpper;
     if (probeValue(valueKey, hashValue, hashUpper)) {
+        hashValue = valueFromTable(hashValue, ply);
         if (hashUpper) {
             if (alpha >= hashValue) return alpha;
             nullAllowed = 0;
@@ -278,24 +286,25 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
             pos.stateFlags = savedFlags;
             pos.plyCounter -= PLY_STEP;
             if (!searchStopped() && v >= beta) {
-                storeValue(valueKey, v, 0);
+                storeValue(valueKey, valueToTable(v, ply), 0);
                 return beta;
             }
         }
     }
 
     // The move tried before the list: the last principal variation at the root, else the move
-    // table, filled by internal iterative deepening when empty.
+    // table, filled by internal iterative deepening when empty. A table move is checked first:
+    // the entry may be another position's whose key agrees in the bits the table keeps.
     Move first;
     if (ply == 0) {
         first = legalPvMove(t, pos, side, 0);
         if (t.rootMoveCount && !isRootMove(t, first)) first = 0;
         t.rootMovesBegun = 0;
     } else {
-        first = probeMove(fullKey);
+        first = tableMove(pos, fullKey, side, checkers);
         if (!first && depth > 3) {
             searchNode(t, checkers, side, depth - 3, ply, alpha, beta, pvNode, 0);
-            first = probeMove(fullKey);
+            first = tableMove(pos, fullKey, side, checkers);
         }
     }
 
@@ -389,7 +398,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
                 raiseHistory(t, move);
                 t.killerMove[ply] = move;
             }
-            storeValue(valueKey, v, 0);
+            storeValue(valueKey, valueToTable(v, ply), 0);
             return beta;
         }
         best = v;
@@ -410,8 +419,8 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
 
     // The list is done: an upper bound where no move raised alpha.
     if (!searchStopped()) {
-        if (!pvNode) storeValue(valueKey, best, 1);
-        else if (result == alpha) storeValue(valueKey, alpha, 1);
+        if (!pvNode) storeValue(valueKey, valueToTable(best, ply), 1);
+        else if (result == alpha) storeValue(valueKey, valueToTable(alpha, ply), 1);
     }
     return result;
 }

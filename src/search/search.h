@@ -26,6 +26,17 @@ const int BELOW_EVERY_SCORE = -MATE_VALUE - 1;
 // The score of mating at ply, and of being mated there: a mate nearer the root is worth more.
 inline int mateIn(int ply) { return MATE_VALUE - ply; }
 inline int matedIn(int ply) { return ply - MATE_VALUE; }
+// Scores this close to MATE_VALUE are mates.
+const int MATE_BAND = 200;
+
+// The search counts a mate's plies from the root, valueTable from the node that stores it, so that
+// a position met again at another ply reads its mate at the distance from there.
+inline int valueToTable(int value, int ply) {
+    return value >= MATE_VALUE - MATE_BAND ? value + ply : value <= MATE_BAND - MATE_VALUE ? value - ply : value;
+}
+inline int valueFromTable(int value, int ply) {
+    return value >= MATE_VALUE - MATE_BAND ? value - ply : value <= MATE_BAND - MATE_VALUE ? value + ply : value;
+}
 
 // The ranks of the victims by kind, a nibble each: pawn and en passant 1, knight and bishop 2,
 // rook 3, queen 4, none for no victim and the king.
@@ -107,9 +118,12 @@ extern uint64_t nodeLimit;
 // The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
 extern Move searchMoves[MOVE_LIST_SIZE];
 extern int searchMoveCount;
-// Called by the main thread every 65536 of its nodes to look at the clock and the input; it may
-// set stopSearch.
+// Called by the main thread every POLL_NODES of its nodes to look at the clock and the input; it
+// may set stopSearch.
 extern void (*pollHook)();
+// The node intervals (powers of two) of the poll and of a thread's publishing of its counts.
+const uint64_t POLL_NODES = 65536;
+const uint64_t PUBLISH_NODES = 1024;
 
 // The nodes, capture-search nodes and evaluations of the search so far, summed over its threads.
 struct SearchCounts {

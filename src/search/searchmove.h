@@ -102,7 +102,7 @@ __attribute__((always_inline)) inline void keysAfterMove(const Board &pos, Move 
     key = pos.positionKey ^ pieceKey(from, mover, side) ^ pieceKey(to, mover, side);
     flags = pos.stateFlags & CASTLE_BITS;
     if (captured == EP_CAPTURE) {
-        key ^= pieceKey((to & 7) | (from & 0x38), PAWN, opp);
+        key ^= pieceKey(epTakenSquare(from, to), PAWN, opp);
     } else if (captured) {
         if (captured == ROOK) flags &= pos.castleMask[to];
         key ^= pieceKey(to, captured, opp);
@@ -111,7 +111,7 @@ __attribute__((always_inline)) inline void keysAfterMove(const Board &pos, Move 
     case PAWN:
         if (isDoubleStep(from, to)) {
             flags |= passedSquare(from);
-        } else if ((to >> 3) == 0 || (to >> 3) == 7) {
+        } else if (isPromotionSquare(to)) {
             key ^= pieceKey(to, PAWN, side) ^ pieceKey(to, movePromotion(move), side);
         }
         break;

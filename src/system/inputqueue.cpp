@@ -8,7 +8,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#ifdef _WIN32
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#elif defined(_WIN32)
 #include <io.h>
 #else
 #include <poll.h>
@@ -89,6 +91,23 @@ void stopInput() {
 
 bool terminationAsked() { return terminated.load(); }
 
+#ifdef __EMSCRIPTEN__
+// In WebAssembly the input comes from JavaScript (src/system/web-pre.js): a worker's messages, or
+// Node's standard input, handed in through these two, so there is no reader thread to start.
+extern "C" EMSCRIPTEN_KEEPALIVE void kestrovaInput(const char *bytes, int n) { addInput(bytes, (size_t)n); }
+extern "C" EMSCRIPTEN_KEEPALIVE void kestrovaEndInput() { endInput(); }
+
+#ifndef __EMSCRIPTEN_PTHREADS__
+// Without threads the engine runs on the worker's only thread: a wait for input and the search's
+// poll hand the event loop a turn (src/system/web-library.js, by Asyncify), in which the messages
+// that have come are handed in.
+extern "C" void kestrova_wait_input();
+extern "C" void kestrova_yield();
+#endif
+
+bool startInputReader() { return true; }
+
+#else
 #ifndef _WIN32
 // SIGTERM wakes the reader through this pipe; its handler does no more than the write.
 static int wakePipe[2] = {-1, -1};
@@ -189,6 +208,7 @@ bool startInputReader() {
     });
     return running;
 }
+#endif
 
 // Drops the first n waiting bytes.
 static void takeBytes(InputQueue &q, size_t n) {
@@ -258,8 +278,19 @@ int readWholeLine(char *buf, bool wait, size_t *length) {
             buf[0] = 0;
             return LINE_NOT_YET;
         }
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+        lock.unlock();
+        kestrova_wait_input();
+        lock.lock();
+#else
         q.changed.wait(lock);
+#endif
     }
 }
 
-int inputPending() { return lineWaiting.load(std::memory_order_relaxed) || terminated.load() ? 1 : 0; }
+int inputPending() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    kestrova_yield();
+#endif
+    return lineWaiting.load(std::memory_order_relaxed) || terminated.load() ? 1 : 0;
+}

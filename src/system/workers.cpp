@@ -2,6 +2,9 @@
 #include <pthread.h>
 #include <cstdint>
 #include <cstdlib>
+#ifdef __EMSCRIPTEN_PTHREADS__
+#include <emscripten/threading.h>
+#endif
 
 // A helper's stack: the deepest search (63 plies of the main search and the capture search) takes
 // well under 1 MiB.
@@ -58,6 +61,12 @@ int setWorkerCount(int count, WorkerBody body) {
     Workers *w = workers();
     if (count < 0) count = 0;
     if (count > MAX_WORKERS) count = MAX_WORKERS;
+#ifdef __EMSCRIPTEN_PTHREADS__
+    // In a browser each thread is a worker of the page: as many search threads as it has cores
+    // (navigator.hardwareConcurrency; under Node the machine's).
+    const int cores = emscripten_num_logical_cores();
+    if (cores > 0 && count > cores - 1) count = cores - 1;
+#endif
     pthread_mutex_lock(&w->lock);
     const int before = w->count;
     w->body = body;

@@ -73,7 +73,7 @@ static void setMemory(const char *text) {
                hashTableBytes() / 1048576.0);
     } else if (mib > ceiling) {
         closeOpenLine();
-        printf("telluser memory %lld: over half of this machine's memory (%lld MiB), the hash tables take %g MiB\n", mib,
+        printf("telluser memory %lld: over %s (%lld MiB), the hash tables take %g MiB\n", mib, HASH_CEILING_NAME,
                ceiling, hashTableBytes() / 1048576.0);
     }
 }

@@ -1,0 +1,68 @@
+// The engine's lines in and out. In a Web Worker every message is a line of input and every line
+// of output is one message (a string); under Node standard input and output carry them.
+(function () {
+  if (Module['ENVIRONMENT_IS_PTHREAD']) return;
+  var isNode = typeof process == 'object' && typeof process.versions == 'object' &&
+               typeof process.versions.node == 'string';
+  // Input that comes before the runtime is ready waits here.
+  var early = [];
+  var earlyEnd = false;
+  var ready = false;
+
+  function handIn(text) {
+    var n = lengthBytesUTF8(text);
+    var bytes = _malloc(n + 1);
+    stringToUTF8(text, bytes, n + 1);
+    _kestrovaInput(bytes, n);
+    _free(bytes);
+    if (Module['inputArrived']) Module['inputArrived']();
+  }
+  function input(text) {
+    if (ready) handIn(text);
+    else early.push(text);
+  }
+  function endOfInput() {
+    if (!ready) {
+      earlyEnd = true;
+      return;
+    }
+    _kestrovaEndInput();
+    if (Module['inputArrived']) Module['inputArrived']();
+  }
+  Module['onRuntimeInitialized'] = function () {
+    ready = true;
+    early.forEach(handIn);
+    early = [];
+    if (earlyEnd) endOfInput();
+  };
+
+  if (isNode) {
+    // kestrova.wasm beside this file: the loader's own fetch cannot read a path under Node.
+    if (!Module['wasmBinary']) {
+      var wasmPath = __filename.replace(/\.js$/, '.wasm');
+      try {
+        Module['wasmBinary'] = require('fs').readFileSync(wasmPath);
+      } catch (e) {}
+    }
+    Module['nextTurn'] = setImmediate;
+    Module['print'] = function (line) { process.stdout.write(line + '\n'); };
+    Module['printErr'] = function (line) { process.stderr.write(line + '\n'); };
+    process.stdin.on('data', function (chunk) { input(chunk.toString('utf8')); });
+    process.stdin.on('end', endOfInput);
+  } else {
+    var channel = new MessageChannel();
+    var resume = null;
+    channel.port1.onmessage = function () {
+      var r = resume;
+      resume = null;
+      r();
+    };
+    Module['nextTurn'] = function (wakeUp) {
+      resume = wakeUp;
+      channel.port2.postMessage(0);
+    };
+    Module['print'] = function (line) { postMessage(line); };
+    Module['printErr'] = function (line) { console.error(line); };
+    self.onmessage = function (event) { input(String(event.data) + '\n'); };
+  }
+})();
