@@ -51,8 +51,14 @@ const char *const CHESS960_POSITIONS[] = {
 
 // Sets the rules of Chess960 for a scope.
 struct Chess960Rules {
-    explicit Chess960Rules(bool on) { chess960 = castlingTakesRook = on; }
-    ~Chess960Rules() { chess960 = castlingTakesRook = false; }
+    explicit Chess960Rules(bool on) {
+        chess960 = on;
+        castlingText = on ? CASTLING_TAKES_ROOK : CASTLING_KING_TARGET;
+    }
+    ~Chess960Rules() {
+        chess960 = false;
+        castlingText = CASTLING_KING_TARGET;
+    }
 };
 
 std::vector<Move> legalMovesOf(const char *fen) {

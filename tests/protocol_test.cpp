@@ -24,7 +24,7 @@ namespace {
 const char SYNC_LINE[] = "sync";
 const std::string SYNC_REPLY = "UNKNOWN COMMAND: sync\n\n";
 const std::string FEATURES = "feature setboard=1 myname=\"Kestrova 5.3.1 QX\" colors=0 analyze=1 ping=1 sigint=0 "
-                             "sigterm=0 memory=1 smp=1 option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
+                             "sigterm=0 memory=1 smp=1 variants=\"normal,fischerandom\" option=\"MultiPV -spin 1 1 64\" option=\"UCI_LimitStrength -check 0\" "
                              "option=\"UCI_Elo -spin 2050 800 2050\" option=\"Strength Seed -spin 0 0 2147483647\" "
                              "option=\"Move Overhead -spin 50 0 5000\" done=1\n";
 

@@ -22,6 +22,7 @@
 #include "game/text.h"
 #include "movegen/generator.h"
 #include "movegen/movelist.h"
+#include "movegen/perft.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
@@ -32,6 +33,8 @@ int uciQuit;
 uint64_t goNodeCap;
 
 static const int MAX_WORDS = LINE_SIZE / 2 + 1;
+// The deepest "go perft" (its count cannot be stopped).
+static const int MAX_PERFT_DEPTH = 12;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
 
@@ -311,8 +314,9 @@ static void setPosition(char **words, int count) {
         } else if (!setUpPosition(base + 4)) {
             // The board still holds the game before, which a later line may extend.
             Shown fen;
-            infoString("illegal position, FEN refused: %s (no position until the next position line)",
-                       shown(base + 4, fen, 100));
+            const char *castling = chess960 ? castlingFault(base + 4) : nullptr;
+            infoString("illegal position, FEN refused: %s (%s%sno position until the next position line)",
+                       shown(base + 4, fen, 100), castling ? castling : "", castling ? "; " : "");
             return;
         }
         strcpy(gameBase, base);
@@ -363,9 +367,48 @@ static GoWord goWordOf(const char *word) {
     return GO_NONE;
 }
 
+// "go perft N": each root move with the leaf count of its tree below depth N (in the castling
+// text of the game), then the total, as GUIs' developers know it. On a copy of the game's board.
+static void goPerft(char **words, int count) {
+    long long depth = 0;
+    if (count < 2 || !readNumberWord(words[1], LLONG_MIN, LLONG_MAX, depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+        infoString("go perft takes a depth from 1 to %d", MAX_PERFT_DEPTH);
+        return;
+    }
+    if (positionRefused) {
+        infoString("no position to count: the last position line was not taken");
+        return;
+    }
+    static Board pos;
+    static MoveLists lists;
+    pos = gameBoard;
+    const int side = pos.sideToMove;
+    MoveRow roots;
+    genLegalMoves(pos, side, roots);
+    uint64_t total = 0;
+    char buf[8];
+    closeOpenLine();
+    for (int i = 0; i < roots.count; i++) {
+        uint64_t n = 1;
+        if (depth > 1) {
+            makeMove(pos, roots.moves[i], side);
+            n = perftNodes(pos, lists, side ^ 1, (int)depth - 1, 1);
+            unmakeMove(pos, roots.moves[i], side);
+        }
+        printf("%s: %llu\n", moveText(roots.moves[i], buf), (unsigned long long)n);
+        total += n;
+    }
+    printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
+    flushOutput();
+}
+
 // "go ...": the limits of this search only, then think; the bestmove line follows at once, or
 // after stop or ponderhit for an infinite or ponder search.
 static void startGo(char **words, int count) {
+    if (count > 0 && strcmp(words[0], "perft") == 0) {
+        goPerft(words, count);
+        return;
+    }
     const int side = gameBoard.sideToMove;
     SearchLimits &limits = searchSession.limits;
     clockCentis = NO_CLOCK_CENTIS;
@@ -547,9 +590,11 @@ static void setOption(char **words, int count) {
         return;
     }
     const int bookWas = ownBook;
+    const bool chess960Was = chess960;
     setOptionValue(*o, v);
-    // The book of the game so far is gone: the next position builds the game afresh.
-    if (ownBook != bookWas) gameKnown = false;
+    // The book of the game so far is gone, or its moves read otherwise: the next position builds
+    // the game afresh.
+    if (ownBook != bookWas || chess960 != chess960Was) gameKnown = false;
 }
 
 static void sayReady(char **, int) {

@@ -11,6 +11,7 @@
 #include "engine/strength.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "game/notation.h"
 #include "game/text.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
@@ -104,12 +105,19 @@ bool takeBackMove() {
     return true;
 }
 
+// Chess960 on or off: its FENs' castling rights, castling moves written O-O and O-O-O.
+static void setVariant(bool fischerandom) {
+    chess960 = fischerandom;
+    castlingText = fischerandom ? CASTLING_O_O : CASTLING_KING_TARGET;
+}
+
 // The command handlers: each gets the text after its word and one separator.
 
 // The feature line, with an "option=" entry for each option the registry offers over xboard.
 static CommandCode sayFeatures(const char *) {
     closeOpenLine();
-    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 ",
+    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
+           "variants=\"normal,fischerandom\" ",
            ENGINE_NAME);
     for (size_t k = 0; k < OPTION_COUNT; k++) {
         const EngineOption &o = OPTIONS[k];
@@ -126,7 +134,25 @@ static CommandCode sayFeatures(const char *) {
 }
 
 static CommandCode quit(const char *) { return CMD_QUIT; }
-static CommandCode newGameAsked(const char *) { return CMD_NEW; }
+// A new game is of standard chess until a variant command says otherwise.
+static CommandCode newGameAsked(const char *) {
+    setVariant(false);
+    return CMD_NEW;
+}
+
+// "variant NAME": fischerandom (Chess960, its castling sent and read as O-O and O-O-O) or normal.
+static CommandCode variant(const char *text) {
+    char name[ECHO_SIZE];
+    escapeText(text, name);
+    if (strcmp(name, "fischerandom") == 0 || strcmp(name, "normal") == 0) {
+        setVariant(name[0] == 'f');
+    } else {
+        closeOpenLine();
+        printf("Error (variant not played here, normal chess goes on): %s\n", name);
+        setVariant(false);
+    }
+    return CMD_HANDLED;
+}
 static CommandCode removeTwo(const char *) { return CMD_REMOVE; }
 static CommandCode ignore(const char *) { return CMD_HANDLED; }
 
@@ -146,7 +172,9 @@ static CommandCode setBoard(const char *fen) {
         char shown[ECHO_SIZE];
         escapeText(fen, shown);
         closeOpenLine();
-        printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
+        const char *castling = chess960 ? castlingFault(fen) : nullptr;
+        if (castling) printf("tellusererror Illegal position (%s): %s\n", castling, shown);
+        else printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
     }
     return CMD_HANDLED;
 }
@@ -287,6 +315,7 @@ static const XboardCommand COMMANDS[] = {
     {"force", force, false, true},
     {"go", go, false, true},
     {"setboard", setBoard, false, false},
+    {"variant", variant, false, false},
     {"analyze", analyze, false, false},
     {"exit", exitAnalysis, false, true},
     {"undo", undo, false, false},
