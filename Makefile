@@ -11,8 +11,14 @@ all: build
 build:
 	@command -v cmake >/dev/null && command -v g++ >/dev/null || \
 	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make)
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null
-	cmake --build $(BUILD) -j $(JOBS) --target kestrova
+	@# Guided by a profile on aarch64, where it pays (README: profile-guided builds).
+	if [ "$$(uname -m)" = aarch64 ]; then \
+	  JOBS=$(JOBS) tools/release/pgo-build $(BUILD) kestrova -- -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR); \
+	else \
+	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_PROFILE= \
+	    -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null && \
+	  cmake --build $(BUILD) -j $(JOBS) --target kestrova; \
+	fi
 
 run: build
 	./$(BUILD)/kestrova
@@ -77,10 +83,10 @@ deb: deps
 	JOBS=$(JOBS) tools/release/deb dist
 
 # The engine in WebAssembly (a Web Worker, single-threaded and threaded) and the page, in dist/web
-# (tools/web/build-web); emscripten comes with tools/install-test-deps. `make serve` serves it on
+# (tools/web/build-web); emscripten comes with tools/test/install-test-deps. `make serve` serves it on
 # localhost with the cross-origin isolation headers the threaded engine needs.
 web:
-	@command -v emcmake >/dev/null || sh tools/install-test-deps
+	@command -v emcmake >/dev/null || sh tools/test/install-test-deps
 	JOBS=$(JOBS) tools/web/build-web dist/web
 
 serve:

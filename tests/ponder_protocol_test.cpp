@@ -205,8 +205,12 @@ TEST_F(PonderProtocol, ExpectedReplyTurnsThePonderSearchIntoTheRealOne) {
             if (i >= pondered) {
                 EXPECT_TRUE(lines[i].ponder.empty()) << "depth " << lines[i].depth;
             }
-            if (i > 0) {
+            // The depths rise one by one; on several threads the last line may be the result
+            // chosen from another thread, at a depth not below the one before.
+            if (i > 0 && i + 1 < lines.size()) {
                 EXPECT_EQ(lines[i].depth, lines[i - 1].depth + 1);
+            } else if (i > 0) {
+                EXPECT_GE(lines[i].depth, lines[i - 1].depth);
             }
             // A pondered variation starts with the expected reply, the others after it.
             if (lines[i].ponder.empty()) expectLegalVariation(START, {"e2e4", mine, expected}, lines[i]);

@@ -19,4 +19,15 @@ int chooseResult(const ThreadResult *results, int count) {
     return chosen;
 }
 
+int chosenThread(const SearchSession &s, int mainDepth, int depthLimit) {
+    ThreadResult results[MAX_SEARCH_THREADS];
+    const SearchThread &main = s.main;
+    results[0] = {mainDepth, main.iterScore[main.iterDepth < depthLimit ? main.iterDepth : depthLimit]};
+    for (int i = 1; i < s.threadCount; i++) {
+        const SearchThread &h = *s.threads[i];
+        results[i] = {h.finishedDepth <= depthLimit ? h.finishedDepth : 0, h.finishedScore};
+    }
+    return chooseResult(results, s.threadCount);
+}
+
 }  // namespace KESTROVA_NAMESPACE
