@@ -10,6 +10,7 @@
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "movegen/generator.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "search/session.h"
 
@@ -27,9 +28,16 @@ SearchCounts reportedCounts;
 void (*reportIteration)(int line, uint64_t elapsed);
 GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
+void clearGameTables() {
+    clearHashTables();
+    clearSearchTables();
+}
+
 void newGame() {
     loadBook();
     newStrengthGame();
+    // A fixed seed replays its game: every game starts from empty tables.
+    if (strengthSeed) clearGameTables();
     engineSide = BLACK;
     searchSession.limits.depth = 32;
     resetSearchState();
@@ -154,7 +162,10 @@ ThinkResult think() {
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
     pendingLineAt = 0;
-    srand((unsigned)(uint32_t)searchStart);
+    // The book's draw: from the clock, or with a fixed seed from the game's seed and the position,
+    // so that the same seed and moves choose the same book moves.
+    const uint64_t draw = strengthSeed ? gameSeed ^ pos.positionKey : searchStart;
+    srand((unsigned)(uint32_t)(draw ^ draw >> 32));
 
     // A weakened level (not in analysis): its noise, its node budget from the second iteration
     // on, and its end of the book.
