@@ -20,11 +20,11 @@ namespace {
 struct Chess960Rules {
     explicit Chess960Rules(bool on = true) {
         chess960 = on;
-        castlingTakesRook = on;
+        castlingText = on ? CASTLING_TAKES_ROOK : CASTLING_KING_TARGET;
     }
     ~Chess960Rules() {
         chess960 = false;
-        castlingTakesRook = false;
+        castlingText = CASTLING_KING_TARGET;
     }
 };
 
@@ -192,6 +192,19 @@ TEST(Chess960Castling, EachKindMovesKingAndRookToTheirSquaresAndBack) {
         unmakeMove(gameBoard, (Move)m, side);
         EXPECT_TRUE(sameBoard(takeSnapshot(gameBoard), before)) << c.fen << " " << c.move;
     }
+}
+
+TEST(Chess960Castling, XboardsTextIsOOAndOOO) {
+    Chess960Rules rules;
+    castlingText = CASTLING_O_O;
+    char buf[8];
+    loadFen(gameBoard, "r1k4r/8/8/8/8/8/8/1R3KR1 w GBha - 3 12");
+    EXPECT_STREQ(moveText(gameBoard.castleMove[0], buf), "O-O");
+    EXPECT_STREQ(moveText(gameBoard.castleMove[2], buf), "O-O-O");
+    loadFen(gameBoard, "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1");
+    EXPECT_STREQ(moveText(gameBoard.castleMove[1], buf), "O-O");
+    EXPECT_STREQ(moveText(gameBoard.castleMove[3], buf), "O-O-O");
+    EXPECT_STREQ(moveText(encodeMove(60, 52, KING, BLACK), buf), "e8e7");
 }
 
 TEST(Chess960Castling, UsualStartKeepsItsMovesAndTextWithoutChess960) {

@@ -230,7 +230,8 @@ TEST(UciProtocol, IdentifiesItselfAndAnswersBadOptionsWithInfoStrings) {
                          "option name UCI_LimitStrength type check default false\n"
                          "option name UCI_Elo type spin default 2050 min 800 max 2050\n"
                          "option name Strength Seed type spin default 0 min 0 max 2147483647\n"
-                         "option name Move Overhead type spin default 50 min 0 max 5000\nuciok\n"),
+                         "option name Move Overhead type spin default 50 min 0 max 5000\n"
+                         "option name UCI_Chess960 type check default false\nuciok\n"),
               std::string::npos)
         << hello;
 

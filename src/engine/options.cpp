@@ -1,11 +1,13 @@
 #include "engine/options.h"
 #include <cstdio>
 #include <strings.h>
+#include "board/position.h"
 #include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/strength.h"
 #include "engine/think.h"
 #include "game/book.h"
+#include "game/notation.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
@@ -42,14 +44,14 @@ static long long hashShownHigh() { return (long long)hashMibCeiling(); }
 static void setMultiPv(long long v) { multiPv = (int)v; }
 
 static void setThreads(long long v) {
-    threadsWanted = (int)v;
+    searchSession.threadsWanted = (int)v;
     const int made = applyThreads();
-    if (made < threadsWanted) {
+    if (made < searchSession.threadsWanted) {
         char text[80];
         snprintf(text, sizeof text, "Threads %lld: only %d threads can be had", v, made);
         sayError(text);
     }
-    threadsWanted = made;
+    searchSession.threadsWanted = made;
 }
 
 static void clearHash(long long) {
@@ -61,6 +63,13 @@ static void setLimitStrength(long long v) { limitStrength = (int)v; }
 static void setElo(long long v) { strengthElo = (int)v; }
 static void setSeed(long long v) { setStrengthSeed((uint32_t)v); }
 static void setMoveOverhead(long long v) { moveOverheadMillis = (int)v; }
+
+// UCI_Chess960: castling rights as Chess960's FENs give them, castling moves as the king taking
+// its own rook.
+static void setChess960(long long v) {
+    chess960 = v != 0;
+    castlingText = chess960 ? CASTLING_TAKES_ROOK : CASTLING_KING_TARGET;
+}
 
 const EngineOption OPTIONS[] = {
     {"OwnBook", OPTION_CHECK, 1, 0, 1, nullptr, setOwnBook, OFFER_UCI},
@@ -75,6 +84,7 @@ const EngineOption OPTIONS[] = {
     {"Strength Seed", OPTION_SPIN, 0, 0, MAX_STRENGTH_SEED, nullptr, setSeed, OFFER_UCI | OFFER_XBOARD},
     {"Move Overhead", OPTION_SPIN, DEFAULT_MOVE_OVERHEAD_MS, 0, MAX_MOVE_OVERHEAD_MS, nullptr, setMoveOverhead,
      OFFER_UCI | OFFER_XBOARD},
+    {"UCI_Chess960", OPTION_CHECK, 0, 0, 1, nullptr, setChess960, OFFER_UCI},
 };
 const size_t OPTION_COUNT = sizeof OPTIONS / sizeof OPTIONS[0];
 

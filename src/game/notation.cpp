@@ -5,7 +5,7 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-bool castlingTakesRook;
+CastlingText castlingText = CASTLING_KING_TARGET;
 
 static bool isFile(unsigned char c) { return c >= 'a' && c <= 'h'; }
 static bool isRank(unsigned char c) { return c >= '1' && c <= '8'; }
@@ -113,7 +113,10 @@ int parseMoveText(char *text, int side, Move expected) {
 
 char *moveText(Move move, char *buf) {
     int from = moveFrom(move), to = moveTo(move), promo = moveMover(move) == PAWN ? movePromotion(move) : 0;
-    if (castlingTakesRook && isCastlingMove(move)) to = castlingRookFrom(move);
+    if (castlingText != CASTLING_KING_TARGET && isCastlingMove(move)) {
+        to = castlingRookFrom(move);
+        if (castlingText == CASTLING_O_O) return strcpy(buf, to > from ? "O-O" : "O-O-O");
+    }
     buf[0] = 'a' + (from & 7);
     buf[1] = '1' + (from >> 3);
     buf[2] = 'a' + (to & 7);

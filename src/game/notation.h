@@ -10,10 +10,11 @@ inline namespace KESTROVA_NAMESPACE {
 // O-O-O name the castling of a wing from any start.
 int parseMoveText(char *text, int side, Move expected);
 int moveMatches(Move move, int to, int from, int kind, int promo, int hint);
-// How moveText writes castling: the king to its target ("e1g1") or, when set, the king taking its
-// own rook ("e1h1", as UCI's Chess960 has it). Castling from another start is written the second
-// way always. Set by the front ends.
-extern bool castlingTakesRook;
+// How moveText writes castling: the king to its target ("e1g1"); the king taking its own rook
+// ("e1h1", as UCI's Chess960 has it; castling from another start is written so unless O-O is
+// asked); O-O and O-O-O (xboard's Chess960). Set by the front ends.
+enum CastlingText { CASTLING_KING_TARGET, CASTLING_TAKES_ROOK, CASTLING_O_O };
+extern CastlingText castlingText;
 // Writes the move in coordinate form ("e7e8q") into buf (at least 6 bytes); returns buf.
 char *moveText(Move move, char *buf);
 

@@ -38,7 +38,7 @@ int programMain(int argc, char **argv) {
     }
     Board &pos = gameBoard;
     loadFen(pos, fen);
-    castlingTakesRook = pos.freeCastling;
+    castlingText = pos.freeCastling ? CASTLING_TAKES_ROOK : CASTLING_KING_TARGET;
 
     static MoveLists lists;
     const int side = pos.sideToMove;

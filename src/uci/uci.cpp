@@ -22,6 +22,7 @@
 #include "game/text.h"
 #include "movegen/generator.h"
 #include "movegen/movelist.h"
+#include "movegen/perft.h"
 #include "search/hashtable.h"
 #include "search/search.h"
 
@@ -32,6 +33,8 @@ int uciQuit;
 uint64_t goNodeCap;
 
 static const int MAX_WORDS = LINE_SIZE / 2 + 1;
+// The deepest "go perft" (its count cannot be stopped).
+static const int MAX_PERFT_DEPTH = 12;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
 
@@ -142,7 +145,7 @@ static void printIdentity() {
 static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
-    const SearchThread &t = mainThread;
+    const SearchThread &t = searchSession.main;
     const SearchCounts &counts = reportedCounts;
     const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
@@ -166,8 +169,8 @@ static uint64_t currmoveSaidAt;
 static void pollWithCurrentMove() {
     pollInput();
     const uint64_t now = nowMillis();
-    const SearchThread &t = mainThread;
-    if (stopSearch || uciQuit || t.rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000)
+    const SearchThread &t = searchSession.main;
+    if (searchStopped(t) || uciQuit || t.rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000)
         return;
     currmoveSaidAt = now;
     int legal = t.moveCount[0];
@@ -189,7 +192,7 @@ static void sendBestMove() {
 static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
     char a[6], b[6];
     const int length = snprintf(bestLine, sizeof bestLine, "bestmove %s", moveText(best, a));
-    const SearchThread &t = mainThread;
+    const SearchThread &t = searchSession.main;
     if (!fromBook && t.iterDepth >= 1 && t.pvLength[0] >= 2 && t.pvMoves[0][0] == best) {
         const int side = gameBoard.sideToMove;
         makeMove(gameBoard, best, side);
@@ -206,13 +209,13 @@ static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
 static void inputDuringSearch() {
     static char line[LINE_SIZE];
     if (commandPending || uciQuit) {
-        stopSearch = 1;
+        searchSession.stop = 1;
         return;
     }
     const int n = readLine(line, false);
     if (n == LINE_END_OF_INPUT) {
         uciQuit = 1;
-        stopSearch = 1;
+        searchSession.stop = 1;
     } else if (n >= 0) {
         uciSearchLine(line);
     }
@@ -225,7 +228,7 @@ void installUciHooks() {
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
     sayError = sayAsInfoString;
-    pollHook = pollWithCurrentMove;
+    searchSession.poll = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
     ponderOn = 0;
@@ -239,9 +242,11 @@ static void playedAsStartpos() {
     gameKnown = true;
 }
 
+// A new game starts from empty tables, as UCI's GUIs expect of ucinewgame.
 static void newUciGame() {
     quietGame = true;
     newGame();
+    if (!strengthSeed) clearGameTables();  // with a fixed seed newGame has
     quietGame = false;
     if (!ownBook) bookActive = 0;
     playedAsStartpos();
@@ -311,8 +316,9 @@ static void setPosition(char **words, int count) {
         } else if (!setUpPosition(base + 4)) {
             // The board still holds the game before, which a later line may extend.
             Shown fen;
-            infoString("illegal position, FEN refused: %s (no position until the next position line)",
-                       shown(base + 4, fen, 100));
+            const char *castling = chess960 ? castlingFault(base + 4) : nullptr;
+            infoString("illegal position, FEN refused: %s (%s%sno position until the next position line)",
+                       shown(base + 4, fen, 100), castling ? castling : "", castling ? "; " : "");
             return;
         }
         strcpy(gameBase, base);
@@ -363,18 +369,58 @@ static GoWord goWordOf(const char *word) {
     return GO_NONE;
 }
 
+// "go perft N": each root move with the leaf count of its tree below depth N (in the castling
+// text of the game), then the total, as GUIs' developers know it. On a copy of the game's board.
+static void goPerft(char **words, int count) {
+    long long depth = 0;
+    if (count < 2 || !readNumberWord(words[1], LLONG_MIN, LLONG_MAX, depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
+        infoString("go perft takes a depth from 1 to %d", MAX_PERFT_DEPTH);
+        return;
+    }
+    if (positionRefused) {
+        infoString("no position to count: the last position line was not taken");
+        return;
+    }
+    static Board pos;
+    static MoveLists lists;
+    pos = gameBoard;
+    const int side = pos.sideToMove;
+    MoveRow roots;
+    genLegalMoves(pos, side, roots);
+    uint64_t total = 0;
+    char buf[8];
+    closeOpenLine();
+    for (int i = 0; i < roots.count; i++) {
+        uint64_t n = 1;
+        if (depth > 1) {
+            makeMove(pos, roots.moves[i], side);
+            n = perftNodes(pos, lists, side ^ 1, (int)depth - 1, 1);
+            unmakeMove(pos, roots.moves[i], side);
+        }
+        printf("%s: %llu\n", moveText(roots.moves[i], buf), (unsigned long long)n);
+        total += n;
+    }
+    printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
+    flushOutput();
+}
+
 // "go ...": the limits of this search only, then think; the bestmove line follows at once, or
 // after stop or ponderhit for an infinite or ponder search.
 static void startGo(char **words, int count) {
+    if (count > 0 && strcmp(words[0], "perft") == 0) {
+        goPerft(words, count);
+        return;
+    }
     const int side = gameBoard.sideToMove;
+    SearchLimits &limits = searchSession.limits;
     clockCentis = NO_CLOCK_CENTIS;
     incrementMillis = 0;
     movesToGoGiven = 0;
-    moveTimeMillis = 0;
-    maxDepth = 32;
-    nodeLimit = 0;
-    searchMoveCount = 0;
-    infiniteSearch = 0;
+    limits.moveTimeMillis = 0;
+    limits.depth = 32;
+    limits.nodes = 0;
+    limits.searchMoveCount = 0;
+    limits.infinite = 0;
     pondering = 0;
     ponderMove = 0;
     bool infinite = false, ponder = false, limited = false, depthGiven = false, searchMovesGiven = false;
@@ -407,8 +453,9 @@ static void startGo(char **words, int count) {
                     continue;
                 }
                 bool known = false;
-                for (int r = 0; r < searchMoveCount; r++) known = known || searchMoves[r] == (Move)m;
-                if (!known && searchMoveCount < MOVE_LIST_SIZE) searchMoves[searchMoveCount++] = (Move)m;
+                for (int r = 0; r < limits.searchMoveCount; r++) known = known || limits.searchMoves[r] == (Move)m;
+                if (!known && limits.searchMoveCount < MOVE_LIST_SIZE)
+                    limits.searchMoves[limits.searchMoveCount++] = (Move)m;
             }
             continue;
         }
@@ -441,35 +488,35 @@ static void startGo(char **words, int count) {
             movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
             break;
         case GO_DEPTH:
-            maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
+            limits.depth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
             depthGiven = limited = true;
             break;
         case GO_NODES:
-            nodeLimit = v < 1 ? 1 : (uint64_t)v;
+            limits.nodes = v < 1 ? 1 : (uint64_t)v;
             limited = true;
             break;
         case GO_MOVETIME:
-            moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
+            limits.moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
             limited = true;
             break;
         case GO_MATE:
             // A mate in N moves lies within 2N - 1 plies.
-            maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
+            limits.depth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
             depthGiven = limited = true;
             break;
         default:
             break;
         }
     }
-    if (searchMovesGiven && searchMoveCount == 0 && !positionRefused)
+    if (searchMovesGiven && limits.searchMoveCount == 0 && !positionRefused)
         infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
     if (infinite) {
-        infiniteSearch = 1;
-        if (!depthGiven) maxDepth = MAX_PLY;
+        limits.infinite = 1;
+        if (!depthGiven) limits.depth = MAX_PLY;
     }
-    if (goNodeCap && (!nodeLimit || nodeLimit > goNodeCap)) nodeLimit = goNodeCap;
+    if (goNodeCap && (!limits.nodes || limits.nodes > goNodeCap)) limits.nodes = goNodeCap;
     goInfinite = infinite;
     goPonder = ponder;
     currmoveSaidAt = 0;
@@ -488,16 +535,16 @@ static void startGo(char **words, int count) {
     } else {
         // Analysis and a restricted search take no book move.
         const int bookWas = bookActive;
-        const bool skipBook = infinite || searchMoveCount > 0;
+        const bool skipBook = infinite || limits.searchMoveCount > 0;
         if (skipBook) bookActive = 0;
         pondering = ponder ? 1 : 0;
         think();
         if (skipBook) bookActive = bookWas;
     }
     pondering = 0;
-    infiniteSearch = 0;
-    nodeLimit = 0;
-    searchMoveCount = 0;
+    limits.infinite = 0;
+    limits.nodes = 0;
+    limits.searchMoveCount = 0;
     goPonder = false;
     if (uciQuit) return;
     if (goWaits) bestDeferred = true;
@@ -545,9 +592,11 @@ static void setOption(char **words, int count) {
         return;
     }
     const int bookWas = ownBook;
+    const bool chess960Was = chess960;
     setOptionValue(*o, v);
-    // The book of the game so far is gone: the next position builds the game afresh.
-    if (ownBook != bookWas) gameKnown = false;
+    // The book of the game so far is gone, or its moves read otherwise: the next position builds
+    // the game afresh.
+    if (ownBook != bookWas || chess960 != chess960Was) gameKnown = false;
 }
 
 static void sayReady(char **, int) {
@@ -563,11 +612,11 @@ static void optionAsked(char **words, int count) { setOption(words, count); }
 
 static void quit(char **, int) {
     uciQuit = 1;
-    stopSearch = 1;
+    searchSession.stop = 1;
 }
 
 static void stop(char **, int) {
-    stopSearch = 1;
+    searchSession.stop = 1;
     goWaits = false;
 }
 
@@ -646,7 +695,7 @@ void uciSearchLine(char *line) {
         memcpy(pendingCommand, line, length);
         pendingCommand[length] = 0;
         commandPending = true;
-        stopSearch = 1;
+        searchSession.stop = 1;
         goWaits = false;
     }
 }

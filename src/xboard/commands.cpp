@@ -11,6 +11,7 @@
 #include "engine/strength.h"
 #include "engine/think.h"
 #include "game/gamemove.h"
+#include "game/notation.h"
 #include "game/text.h"
 #include "movegen/generator.h"
 #include "search/hashtable.h"
@@ -104,12 +105,19 @@ bool takeBackMove() {
     return true;
 }
 
+// Chess960 on or off: its FENs' castling rights, castling moves written O-O and O-O-O.
+static void setVariant(bool fischerandom) {
+    chess960 = fischerandom;
+    castlingText = fischerandom ? CASTLING_O_O : CASTLING_KING_TARGET;
+}
+
 // The command handlers: each gets the text after its word and one separator.
 
 // The feature line, with an "option=" entry for each option the registry offers over xboard.
 static CommandCode sayFeatures(const char *) {
     closeOpenLine();
-    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 ",
+    printf("feature setboard=1 myname=\"%s\" colors=0 analyze=1 ping=1 sigint=0 sigterm=0 memory=1 smp=1 "
+           "variants=\"normal,fischerandom\" ",
            ENGINE_NAME);
     for (size_t k = 0; k < OPTION_COUNT; k++) {
         const EngineOption &o = OPTIONS[k];
@@ -126,7 +134,25 @@ static CommandCode sayFeatures(const char *) {
 }
 
 static CommandCode quit(const char *) { return CMD_QUIT; }
-static CommandCode newGameAsked(const char *) { return CMD_NEW; }
+// A new game is of standard chess until a variant command says otherwise.
+static CommandCode newGameAsked(const char *) {
+    setVariant(false);
+    return CMD_NEW;
+}
+
+// "variant NAME": fischerandom (Chess960, its castling sent and read as O-O and O-O-O) or normal.
+static CommandCode variant(const char *text) {
+    char name[ECHO_SIZE];
+    escapeText(text, name);
+    if (strcmp(name, "fischerandom") == 0 || strcmp(name, "normal") == 0) {
+        setVariant(name[0] == 'f');
+    } else {
+        closeOpenLine();
+        printf("Error (variant not played here, normal chess goes on): %s\n", name);
+        setVariant(false);
+    }
+    return CMD_HANDLED;
+}
 static CommandCode removeTwo(const char *) { return CMD_REMOVE; }
 static CommandCode ignore(const char *) { return CMD_HANDLED; }
 
@@ -146,13 +172,15 @@ static CommandCode setBoard(const char *fen) {
         char shown[ECHO_SIZE];
         escapeText(fen, shown);
         closeOpenLine();
-        printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
+        const char *castling = chess960 ? castlingFault(fen) : nullptr;
+        if (castling) printf("tellusererror Illegal position (%s): %s\n", castling, shown);
+        else printf("tellusererror Illegal position%s%s\n", shown[0] ? ": " : "", shown);
     }
     return CMD_HANDLED;
 }
 
 static CommandCode analyze(const char *) {
-    maxDepth = 86;
+    searchSession.limits.depth = 86;
     engineSide = gameBoard.sideToMove;
     analyzeMode = 1;
     return CMD_HANDLED;
@@ -184,7 +212,7 @@ static CommandCode hard(const char *) {
 // "sd N": the depth limit, 0 to the deepest iteration (think searches at least depth 1).
 static CommandCode setDepth(const char *text) {
     const NumberRead depth = readNumber(text, 0, MAX_PLY);
-    if (depth.length) maxDepth = (int)depth.value;
+    if (depth.length) searchSession.limits.depth = (int)depth.value;
     return CMD_HANDLED;
 }
 
@@ -198,7 +226,7 @@ static CommandCode setTime(const char *text) {
 static CommandCode level(const char *text) {
     readLevel(text);
     // A level ends a fixed time per move.
-    moveTimeMillis = 0;
+    searchSession.limits.moveTimeMillis = 0;
     return CMD_HANDLED;
 }
 
@@ -214,7 +242,7 @@ static CommandCode noPost(const char *) {
 
 static CommandCode secondsPerMove(const char *text) {
     int millis;
-    if (readSeconds(text, millis)) moveTimeMillis = millis > 0 ? millis : 0;
+    if (readSeconds(text, millis)) searchSession.limits.moveTimeMillis = millis > 0 ? millis : 0;
     return CMD_HANDLED;
 }
 
@@ -228,7 +256,7 @@ static CommandCode ping(const char *text) {
 // "cores N": the search threads from the next think on (a ponder search goes on with its own).
 static CommandCode cores(const char *text) {
     const NumberRead n = readNumber(text, 1, MAX_SEARCH_THREADS);
-    threadsWanted = n.length ? (int)n.value : 1;
+    searchSession.threadsWanted = n.length ? (int)n.value : 1;
     return CMD_HANDLED;
 }
 
@@ -252,8 +280,8 @@ static CommandCode status(const char *) {
     genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
     const SearchCounts counts = thinking ? searchCounts() : reportedCounts;
     const uint64_t elapsed = (thinking ? nowMillis() : lastThinkEnd) - searchStart;
-    const int depth = mainThread.iterDepth < MAX_PLY ? mainThread.iterDepth : MAX_PLY;
-    const int begun = mainThread.rootMovesBegun < legal.count ? mainThread.rootMovesBegun : legal.count;
+    const int depth = searchSession.main.iterDepth < MAX_PLY ? searchSession.main.iterDepth : MAX_PLY;
+    const int begun = searchSession.main.rootMovesBegun < legal.count ? searchSession.main.rootMovesBegun : legal.count;
     closeOpenLine();
     printf("stat01: %llu %llu %d %d %d\n", (unsigned long long)(elapsed / 10),
            (unsigned long long)(counts.nodes + counts.qNodes), depth, thinking ? legal.count - begun : 0, legal.count);
@@ -287,6 +315,7 @@ static const XboardCommand COMMANDS[] = {
     {"force", force, false, true},
     {"go", go, false, true},
     {"setboard", setBoard, false, false},
+    {"variant", variant, false, false},
     {"analyze", analyze, false, false},
     {"exit", exitAnalysis, false, true},
     {"undo", undo, false, false},
