@@ -83,16 +83,22 @@ async function main() {
       });
     }
 
-    // Threads: 4 against 1 in the threaded flavour, by the engine's own counts over 3 s.
+    // Threads: 4 against 1 in the threaded flavour, by the engine's own counts over 3 s searches.
     if (cores >= 4 && cpus().length >= 4) {
       const timed = (t) => ({ setup: ['ucinewgame', `position fen ${MIDDLEGAME}`], go: 'go movetime 3000', threads: t });
       const wasmNps = async (t) => lastNps(await page.evaluate(async (s) => {
         send('threaded', `setoption name Threads value ${s.threads}`);
         return search('threaded', s.setup, s.go, 20000);
       }, timed(t)));
-      const one = await wasmNps(1), four = await wasmNps(4);
       const nativeAt = async (t) => lastNps((await uciSearches(nativeEngine, [], [timed(t)], [`setoption name Threads value ${t}`]))[0]);
-      const nativeOne = await nativeAt(1), nativeFour = await nativeAt(4);
+      // The best of three turns each: other work on the machine only ever slows a search down.
+      let one = 0, four = 0, nativeOne = 0, nativeFour = 0;
+      for (let turn = 0; turn < 3; turn++) {
+        one = Math.max(one, await wasmNps(1));
+        four = Math.max(four, await wasmNps(4));
+        nativeOne = Math.max(nativeOne, await nativeAt(1));
+        nativeFour = Math.max(nativeFour, await nativeAt(4));
+      }
       const scaling = four / one, nativeScaling = nativeFour / nativeOne;
       const wanted = Math.min(2.5, 0.8 * nativeScaling);
       const line = `threaded: 4 threads ${Math.round(four)} nps, 1 thread ${Math.round(one)} nps: ${scaling.toFixed(2)}x ` +
