@@ -17,27 +17,36 @@ static void feed(const std::string &bytes) {
 static char buf[LINE_SIZE];
 
 TEST(Input, WholeLinesUpToTheLimitAndLongerOnesDroppedWithTheirLengthAndStart) {
+    // Each line and its line end; a CRLF is a line end too, and its CR no character of the line.
     struct Case {
         std::string line;
+        const char *end;
         int result;
     } cases[] = {
-        {"position startpos", 17},
-        {"", 0},
-        {"isready\r", 8},
-        {std::string(LINE_MAX_CHARS - 1, 'a'), LINE_MAX_CHARS - 1},
-        {std::string(LINE_MAX_CHARS, 'b'), LINE_MAX_CHARS},
-        {"quit" + std::string(LINE_MAX_CHARS - 3, 'c'), LINE_TOO_LONG},
-        {std::string(200000, 'd'), LINE_TOO_LONG},
+        {"position startpos", "\n", 17},
+        {"", "\n", 0},
+        {"", "\r\n", 0},
+        {"isready", "\r\n", 7},
+        {"isready\r", "\r\n", 8},
+        {"a\rb", "\n", 3},
+        {std::string("ping 6\0quit", 11), "\n", 11},
+        {std::string(LINE_MAX_CHARS - 1, 'a'), "\n", LINE_MAX_CHARS - 1},
+        {std::string(LINE_MAX_CHARS, 'b'), "\n", LINE_MAX_CHARS},
+        {std::string(LINE_MAX_CHARS, 'b'), "\r\n", LINE_MAX_CHARS},
+        {"quit" + std::string(LINE_MAX_CHARS - 3, 'c'), "\n", LINE_TOO_LONG},
+        {"quit" + std::string(LINE_MAX_CHARS - 3, 'c'), "\r\n", LINE_TOO_LONG},
+        {std::string(200000, 'd'), "\n", LINE_TOO_LONG},
+        {std::string(300000, 'd'), "\r\n", LINE_TOO_LONG},
     };
     std::string stream;
-    for (const Case &c : cases) stream += c.line + "\n";
+    for (const Case &c : cases) stream += c.line + c.end;
     feed(stream + "go");
     for (const Case &c : cases) {
         size_t length = 0;
         const int n = readWholeLine(buf, true, &length);
         ASSERT_EQ(n, c.result) << c.line.substr(0, 20);
         if (n >= 0) {
-            EXPECT_EQ(buf, c.line);
+            EXPECT_EQ(std::string(buf, n), c.line);
         } else {
             EXPECT_EQ(length, c.line.size());
             EXPECT_EQ(buf, c.line.substr(0, DROPPED_START_CHARS));
@@ -109,7 +118,7 @@ TEST(Input, OnlyAWholeLineOrTheEndIsWaitingInputAndThePollNeverWaits) {
 TEST(Input, XboardLinesKeepALineEndAndTheEndOfInputReadsAsQuit) {
     feed("new\r\ne2e4");
     ASSERT_TRUE(readLineOrQuit(buf));
-    EXPECT_STREQ(buf, "new\r\n");
+    EXPECT_STREQ(buf, "new\n");
     ASSERT_TRUE(readLineOrQuit(buf));
     EXPECT_STREQ(buf, "e2e4\n");
     ASSERT_TRUE(readLineOrQuit(buf));
@@ -129,12 +138,15 @@ TEST(Echo, ControlAndNonAsciiBytesAreEscapedUpToTheLineEnd) {
         std::string shown;
     } cases[] = {
         {"e2e4\n", ECHO_MAX_CHARS, "e2e4"},
-        {"ping 7\r\n", ECHO_MAX_CHARS, "ping 7"},
-        {"isready\r", ECHO_MAX_CHARS, "isready"},
+        {"ping 7\r\n", ECHO_MAX_CHARS, "ping 7\\x0d"},
+        {"isready\r", ECHO_MAX_CHARS, "isready\\x0d"},
         {"\x1b]0;pwned\x07\x1b[2J\n", ECHO_MAX_CHARS, "\\x1b]0;pwned\\x07\\x1b[2J"},
         {"a\rb\tc\x7f\n", ECHO_MAX_CHARS, "a\\x0db\\x09c\\x7f"},
         {"\xc3\xa9t\xe9\xff", ECHO_MAX_CHARS, "\\xc3\\xa9t\\xe9\\xff"},
-        {"back\\slash and \"quotes\" stay", ECHO_MAX_CHARS, "back\\slash and \"quotes\" stay"},
+        {"\"quotes\" stay", ECHO_MAX_CHARS, "\"quotes\" stay"},
+        // A backslash doubled: typed text never passes for an escaped byte.
+        {"back\\slash", ECHO_MAX_CHARS, "back\\\\slash"},
+        {"\\x1b and \x1b", ECHO_MAX_CHARS, "\\\\x1b and \\x1b"},
         {"first\nsecond", ECHO_MAX_CHARS, "first"},
         {"abcdef", 3, "abc..."},
         {"abc\n", 3, "abc"},
@@ -149,4 +161,7 @@ TEST(Echo, ControlAndNonAsciiBytesAreEscapedUpToTheLineEnd) {
         EXPECT_EQ(escapeText(c.text.c_str(), out, c.maxChars), c.shown) << c.text.substr(0, 20);
         EXPECT_LT(strlen(out), (size_t)ECHO_SIZE);
     }
+    // Bytes with a NUL among them, shown whole.
+    char out[ECHO_SIZE];
+    EXPECT_STREQ(escapeBytes("ping 6\0quit\n", 12, out), "ping 6\\x00quit\\x0a");
 }

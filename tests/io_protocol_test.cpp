@@ -135,6 +135,9 @@ TEST(IoProtocol, WholeLinesUpToTheLimitAndLongerOnesDroppedWhole) {
     const std::string option = "setoption name Pad value ";
     sendLine(uci, option + std::string(LINE_MAX_CHARS - option.size(), 'v'));
     EXPECT_TRUE(ask(uci, "isready", "info string unknown option Pad\nreadyok\n"));
+    // The CR of a CRLF line end is no character of the line.
+    sendLine(uci, option + std::string(LINE_MAX_CHARS - option.size(), 'v') + "\r");
+    EXPECT_TRUE(ask(uci, "isready", "info string unknown option Pad\nreadyok\n"));
     sendLine(uci, option + std::string(LINE_MAX_CHARS + 1 - option.size(), 'v'));
     EXPECT_TRUE(ask(uci, "isready",
                     "info string line of 65536 characters ignored (the longest taken has 65535): " + option +
@@ -162,6 +165,12 @@ TEST(IoProtocol, RepliesRepeatInputEscaped) {
         {"ping \x1b[31m1\r", "pong \\x1b[31m1\n"},
         {"setboard \x9b" "8/8 w", "tellusererror Illegal position: \\x9b8/8 w\n"},
         {"\xc3\xa9t\xc3\xa9", "UNKNOWN COMMAND: \\xc3\\xa9t\\xc3\\xa9\n\n"},
+        // A typed backslash is doubled, so it never passes for an escaped byte.
+        {"foo\\x1b", "UNKNOWN COMMAND: foo\\\\x1b\n\n"},
+        // A CR or a NUL inside a line is shown, not a place where the line is cut.
+        {"ping 7\rx", "pong 7\\x0dx\n"},
+        {std::string("ping 6\0quit", 11), "tellusererror line with a NUL byte ignored: ping 6\\x00quit\n"},
+        {std::string("quit\0", 5), "tellusererror line with a NUL byte ignored: quit\\x00\n"},
     };
     for (const Case &c : xboardCases) EXPECT_TRUE(ask(xb, c.line, c.reply)) << c.reply;
     sendLine(xb, "e2e5");
@@ -174,6 +183,9 @@ TEST(IoProtocol, RepliesRepeatInputEscaped) {
     EngineProcess uci = startUci();
     const Case uciCases[] = {
         {"\x1b[2J", "info string unknown command \\x1b[2J\n"},
+        {"isready\rstop", "info string unknown command isready\\x0dstop\n"},
+        {std::string("isready\0quit", 12), "info string line with a NUL byte ignored: isready\\x00quit\n"},
+        {"foo\\bar", "info string unknown command foo\\\\bar\n"},
         {"setoption name \x07 value 1", "info string unknown option \\x07\n"},
         {"position startpos moves e2e4 \x1b[A", "info string illegal move \\x1b[A (move 2 of the list)"},
         {"go depth 1 \x1b", "info string go: \\x1b is not a go parameter, ignored\n"},
@@ -215,6 +227,35 @@ TEST(IoProtocol, OutputThatNobodyReadsEndsTheEngine) {
     }
 }
 
+// A GUI that has gone (its end of the output closed, while its end of the input may stay open, as
+// when a child of the GUI holds it) ends the engine although it has nothing to write: idle, in
+// analysis and pondering with nopost, in a UCI search before its first report.
+TEST(IoProtocol, GuiThatHasGoneEndsTheEngineThatWritesNothing) {
+    if (underRunner()) GTEST_SKIP() << "the runner holds the engine's output open";
+    struct Case {
+        std::vector<std::string> lines;
+        std::string waitFor;  // output that shows the engine is where the case needs it
+    } cases[] = {
+        {{"uci"}, "uciok\n"},
+        {{"xboard", "nopost"}, ""},
+        {{"xboard", "nopost", "analyze"}, ""},
+        {{"xboard", "nopost", "hard", "st 1", "go"}, "move "},
+        {{"uci", "go infinite searchmoves a2a3"}, "uciok\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.lines.back());
+        EngineProcess e = startEngine(emptyWorkDir());
+        for (const std::string &line : c.lines) sendLine(e, line);
+        if (!c.waitFor.empty()) {
+            ASSERT_TRUE(waitFor(e, c.waitFor, 30000));
+        }
+        drain(e, 300);
+        closeEngineOutput(e);
+        EXPECT_EQ(waitExit(e, 5000), 1);
+        EXPECT_NE(e.err.find("kestrova: standard output: Broken pipe; ending"), std::string::npos) << e.err;
+    }
+}
+
 // SIGTERM ends the engine in order: at once, idle, searching or blocked in a write to a full
 // output pipe, with status 128 + SIGTERM.
 TEST(IoProtocol, SigtermEndsTheEngine) {
@@ -251,6 +292,30 @@ TEST(IoProtocol, SigtermEndsTheEngine) {
         EXPECT_EQ(waitExit(e, 10000), 128 + SIGTERM);
         EXPECT_EQ(e.err, "");
     }
+}
+
+// Under any address-space limit the engine starts or ends with a message (status 1), never an
+// abort, also where the memory runs out while the input queue is made, before the tables. The
+// limits go down until the program cannot even be loaded (the loader's status 127, or its crash).
+TEST(IoProtocol, AnyMemoryLimitAtStartUpEndsWithAMessage) {
+    if (underRunner() || SANITIZED) GTEST_SKIP() << "needs an address-space limit on the program itself";
+    int started = 0, refused = 0;
+    for (long long kib = 32 * 1024; kib > 0; kib -= 32) {
+        SCOPED_TRACE(kib);
+        EngineProcess e =
+            startEngine(emptyWorkDir(), {"--as=" + std::to_string(kib * 1024), engineBinary()}, "prlimit");
+        sendLine(e, "quit");
+        const int code = waitExit(e, 20000);
+        if ((code == 127 || code == 128 + SIGSEGV) && e.out.empty()) break;
+        ASSERT_TRUE(code == 0 || code == 1) << code << ": " << e.err;
+        if (code == 1) {
+            EXPECT_EQ(e.err.rfind("kestrova: ", 0), 0u) << e.err;
+            refused++;
+        }
+        started += code == 0;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(started, 0);
 }
 
 // Tables that cannot be had at start-up: the engine says so on standard error and in the

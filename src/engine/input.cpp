@@ -29,11 +29,12 @@ void closeOpenLine() {
 
 bool flushOutput() {
     if (outputFailed) return false;
-    if (fflush(stdout) == 0 && !ferror(stdout)) return true;
-    const int error = errno;
+    const bool gone = outputReaderGone();
+    if (!gone && fflush(stdout) == 0 && !ferror(stdout)) return true;
+    const int error = gone ? EPIPE : errno;
     outputFailed = 1;
     stopInput();
-    stopSearch = 1;
+    searchSession.stop = 1;
     if (!terminationAsked()) fprintf(stderr, "kestrova: standard output: %s; ending\n", strerror(error));
     return false;
 }
@@ -42,6 +43,14 @@ int readLine(char *buf, bool wait) {
     for (;;) {
         size_t length = 0;
         const int n = readWholeLine(buf, wait, &length);
+        if (n >= 0 && memchr(buf, 0, (size_t)n)) {
+            // No command or move holds a NUL byte: the line is shown whole, not cut at it.
+            char shown[ECHO_SIZE], text[ECHO_SIZE + 40];
+            snprintf(text, sizeof text, "line with a NUL byte ignored: %s", escapeBytes(buf, (size_t)n, shown));
+            sayError(text);
+            flushOutput();
+            continue;
+        }
         if (n != LINE_TOO_LONG) return n;
         char start[ECHO_SIZE], text[ECHO_SIZE + 100];
         snprintf(text, sizeof text, "line of %llu characters ignored (the longest taken has %d): %s...",
@@ -65,13 +74,13 @@ bool readLineOrQuit(char *buf, bool wait) {
 
 void pollInput() {
     const uint64_t elapsed = nowMillis() - searchStart;
-    if (!pondering && !analyzeMode && !infiniteSearch) {
-        if (elapsed > hardLimit) stopSearch = 1;
-        else if (elapsed > softLimit && !mainThread.scoreDropped) stopSearch = 1;
+    if (!pondering && !analyzeMode && !searchSession.limits.infinite) {
+        if (elapsed > hardLimit) searchSession.stop = 1;
+        else if (elapsed > softLimit && !searchSession.main.scoreDropped) searchSession.stop = 1;
     }
     if (!inputPending()) return;
     if (inputHook) inputHook();
-    else stopSearch = 1;
+    else searchSession.stop = 1;
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -32,8 +32,8 @@ void closeOpenLine();
 // end), so that either protocol ends as at the end of input, and any search stops; returns
 // false then.
 bool flushOutput();
-// Takes the next line into buf (LINE_SIZE bytes) without its line end. A line too long to take is
-// dropped whole with one error line, and the next is taken. Returns the length, LINE_END_OF_INPUT,
+// Takes the next line into buf (LINE_SIZE bytes) without its line end. A line too long to take,
+// or one that holds a NUL byte, is dropped whole with one error line, and the next is taken. Returns the length, LINE_END_OF_INPUT,
 // or (when wait is false and no whole line waits) LINE_NOT_YET.
 int readLine(char *buf, bool wait);
 // Reads a line into buf with its line end, as the xboard commands take it; the end of input reads

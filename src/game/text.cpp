@@ -3,17 +3,9 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Where text ends without its line end.
-static size_t contentLength(const char *text) {
-    size_t n = strcspn(text, "\n");
-    if (n > 0 && text[n - 1] == '\r' && (text[n] == '\n' || text[n] == 0)) n--;
-    return n;
-}
-
-const char *escapeText(const char *text, char *out, int maxChars) {
+const char *escapeBytes(const char *bytes, size_t n, char *out, int maxChars) {
     static const char HEX[] = "0123456789abcdef";
     if (maxChars > ECHO_MAX_CHARS) maxChars = ECHO_MAX_CHARS;
-    const size_t n = contentLength(text);
     char *o = out;
     for (size_t k = 0; k < n; k++) {
         if (k == (size_t)maxChars) {
@@ -21,8 +13,12 @@ const char *escapeText(const char *text, char *out, int maxChars) {
             o += 3;
             break;
         }
-        const unsigned char c = (unsigned char)text[k];
-        if (c >= 0x20 && c < 0x7f) {
+        const unsigned char c = (unsigned char)bytes[k];
+        if (c == '\\') {
+            // Doubled, so that a backslash typed before "x1b" never reads as an escaped byte.
+            *o++ = '\\';
+            *o++ = '\\';
+        } else if (c >= 0x20 && c < 0x7f) {
             *o++ = (char)c;
         } else {
             *o++ = '\\';
@@ -33,6 +29,10 @@ const char *escapeText(const char *text, char *out, int maxChars) {
     }
     *o = 0;
     return out;
+}
+
+const char *escapeText(const char *text, char *out, int maxChars) {
+    return escapeBytes(text, strcspn(text, "\n"), out, maxChars);
 }
 
 bool endsLine(const char *text) {

@@ -1,5 +1,6 @@
 // Plain text helpers for the line readers of the book and the protocols.
 #pragma once
+#include <cstddef>
 #include "board/level.h"
 
 inline namespace KESTROVA_NAMESPACE {
@@ -13,10 +14,13 @@ const int ECHO_MAX_CHARS = 200;
 const int ECHO_SIZE = 4 * ECHO_MAX_CHARS + 4;
 
 // Writes text into out (ECHO_SIZE bytes) as a reply repeats it: up to its end or its line end
-// ("\n" or "\r\n"), printable ASCII as it is and every other byte as \xHH, so that no input
-// reaches a terminal or a log as control bytes; at most maxChars (up to ECHO_MAX_CHARS)
-// characters of it, then "..." when there is more. Returns out.
+// ("\n"), printable ASCII as it is, a backslash doubled and every other byte (a CR among them) as
+// \xHH, so that no input reaches a terminal or a log as control bytes and none can pass for an
+// escape; at most maxChars (up to ECHO_MAX_CHARS) characters of it, then "..." when there is
+// more. Returns out.
 const char *escapeText(const char *text, char *out, int maxChars = ECHO_MAX_CHARS);
+// The same for n bytes, which may hold a NUL.
+const char *escapeBytes(const char *bytes, size_t n, char *out, int maxChars = ECHO_MAX_CHARS);
 // Does text end in a line end?
 bool endsLine(const char *text);
 

@@ -7,7 +7,8 @@
 #include <csignal>
 #include <cstring>
 #include <mutex>
-#include <string>
+#include <cstdlib>
+#include <new>
 #if defined(__EMSCRIPTEN__)
 #include <emscripten.h>
 #elif defined(_WIN32)
@@ -22,35 +23,77 @@
 static const size_t QUEUE_CAP = 1 << 18;
 static const size_t READ_SIZE = 4096;
 
+// The queue's bytes, in memory that is asked for with malloc and realloc, whose failure is a
+// result to check rather than an exception.
+struct ByteBuffer {
+    char *start = nullptr;
+    size_t length = 0, capacity = 0;
+    bool reserve(size_t n) {
+        if (n <= capacity) return true;
+        char *grown = (char *)realloc(start, n);
+        if (!grown) return false;
+        start = grown;
+        capacity = n;
+        return true;
+    }
+    bool append(const char *bytes, size_t n) {
+        if (length + n > capacity && !reserve(length + n > 2 * capacity ? length + n : 2 * capacity)) return false;
+        memcpy(start + length, bytes, n);
+        length += n;
+        return true;
+    }
+    // Drops the first n bytes.
+    void erase(size_t n) {
+        memmove(start, start + n, length - n);
+        length -= n;
+    }
+    void clear() { length = 0; }
+    const char *data() const { return start; }
+    size_t size() const { return length; }
+};
+
 struct InputQueue {
     std::mutex mutex;
     std::condition_variable changed;
     // The bytes read: those not yet taken begin at head.
-    std::string bytes;
+    ByteBuffer bytes;
     size_t head = 0;
     size_t lineEnds = 0;
     bool ended = false;
     bool stopped = false;
     // The part of a too long line already dropped, and its start.
     size_t dropped = 0;
+    bool droppedEndsInCr = false;
     char droppedStart[DROPPED_START_CHARS + 1] = "";
 };
 
 // Made at the first use and never destroyed: the reader thread writes only here, and it may be
-// in a read or an append while the program ends.
-static InputQueue &queue() {
+// in a read or an append while the program ends. Null when its memory cannot be had.
+static InputQueue *queueOrNull() {
     static InputQueue *made = [] {
-        InputQueue *q = new InputQueue;
-        q->bytes.reserve(QUEUE_CAP + READ_SIZE);
+        // malloc, not new: even new's nothrow form throws inside when memory is short, and the
+        // exception it would catch may itself find no memory.
+        void *memory = malloc(sizeof(InputQueue));
+        if (!memory) return (InputQueue *)nullptr;
+        InputQueue *q = new (memory) InputQueue;
+        if (!q->bytes.reserve(QUEUE_CAP + QUEUE_CAP / 4 + READ_SIZE)) {
+            q->~InputQueue();
+            free(memory);
+            return (InputQueue *)nullptr;
+        }
         return q;
     }();
-    return *made;
+    return made;
 }
+
+// A program whose queue cannot be had ends at start-up (startInputReader): every other user has it.
+static InputQueue &queue() { return *queueOrNull(); }
 
 // Whether a whole line, a full queue or the end waits: what the search's poll reads without the
 // lock. Plain atomics, which need no destruction either.
 static std::atomic<bool> lineWaiting{false};
 static std::atomic<bool> terminated{false};
+static std::atomic<bool> outputGone{false};
 
 static size_t waitingBytes(const InputQueue &q) { return q.bytes.size() - q.head; }
 
@@ -63,7 +106,13 @@ void addInput(const char *bytes, size_t n) {
     std::unique_lock<std::mutex> lock(q.mutex);
     if (q.stopped) return;
     if (q.ended && waitingBytes(q) == 0 && !q.dropped) q.ended = false;
-    q.bytes.append(bytes, n);
+    if (!q.bytes.append(bytes, n)) {
+        // No memory for more input: it ends here, as when nobody writes any more.
+        q.ended = true;
+        updateWaiting(q);
+        q.changed.notify_all();
+        return;
+    }
     for (size_t k = 0; k < n; k++) q.lineEnds += bytes[k] == '\n';
     updateWaiting(q);
     q.changed.notify_all();
@@ -90,6 +139,7 @@ void stopInput() {
 }
 
 bool terminationAsked() { return terminated.load(); }
+bool outputReaderGone() { return outputGone.load(); }
 
 #ifdef __EMSCRIPTEN__
 // In WebAssembly the input comes from JavaScript (src/system/web-pre.js): a worker's messages, or
@@ -105,7 +155,11 @@ extern "C" void kestrova_wait_input();
 extern "C" void kestrova_yield();
 #endif
 
-bool startInputReader() { return true; }
+bool startInputReader() {
+    if (queueOrNull()) return true;
+    errno = ENOMEM;
+    return false;
+}
 
 #else
 #ifndef _WIN32
@@ -135,12 +189,19 @@ static void catchTermination() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-// Waits until standard input has bytes or ends, or SIGTERM arrives; false for SIGTERM.
+// Waits until standard input has bytes or ends, or SIGTERM arrives, or the reader of standard
+// output goes (its pipe or socket reports an error or a hang-up: a GUI that has gone, whether or
+// not the engine has anything to write); false for SIGTERM and for the output.
 static bool waitForInput() {
-    struct pollfd fds[2] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
+    // Negative descriptors are left out by poll; events 0 asks only for the error and the hang-up.
+    struct pollfd fds[3] = {{0, POLLIN, 0}, {wakePipe[0], POLLIN, 0}, {1, 0, 0}};
     for (;;) {
-        const int n = poll(fds, wakePipe[0] >= 0 ? 2 : 1, -1);
+        const int n = poll(fds, 3, -1);
         if (terminated.load()) return false;
+        if (fds[2].revents & (POLLERR | POLLHUP)) {
+            outputGone.store(true);
+            return false;
+        }
         if (n > 0 && fds[0].revents) return true;
         if (n < 0 && errno != EINTR) return true;
     }
@@ -170,16 +231,21 @@ static void *readerLoop(void *) {
         if (got <= 0) break;
         addInput(buf, (size_t)got);
     }
-    if (terminated.load()) stopInput();
+    if (terminated.load() || outputGone.load()) stopInput();
     else endInput();
     return nullptr;
 }
 
+
 bool startInputReader() {
     static std::once_flag started;
     static bool running = false;
+    static int startError = 0;
     std::call_once(started, [] {
-        queue();
+        if (!queueOrNull()) {
+            startError = ENOMEM;
+            return;
+        }
 #ifdef _WIN32
         // The bytes as sent, as on Linux: no line-end translation, and ^Z is no end of input.
         _setmode(0, _O_BINARY);
@@ -204,8 +270,9 @@ bool startInputReader() {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
 #endif
         running = error == 0;
-        if (error) errno = error;
+        startError = error;
     });
+    if (!running) errno = startError;
     return running;
 }
 #endif
@@ -219,7 +286,7 @@ static void takeBytes(InputQueue &q, size_t n) {
         q.bytes.clear();
         q.head = 0;
     } else if (q.head >= QUEUE_CAP / 4) {
-        q.bytes.erase(0, q.head);
+        q.bytes.erase(q.head);
         q.head = 0;
     }
     updateWaiting(q);
@@ -245,9 +312,13 @@ int readWholeLine(char *buf, bool wait, size_t *length) {
         const char *data = q.bytes.data() + q.head;
         const char *end = (const char *)memchr(data, '\n', waiting);
         if (end || (q.ended && (waiting > 0 || q.dropped))) {
-            // A whole line, or the last one without a line end.
-            const size_t n = end ? (size_t)(end - data) : waiting;
-            const size_t total = q.dropped + n;
+            // A whole line, or the last one without a line end; a CR before the line end is part
+            // of it (CRLF), and no character of the line.
+            size_t n = end ? (size_t)(end - data) : waiting;
+            const bool crlf = end && (n > 0 ? data[n - 1] == '\r' : q.dropped && q.droppedEndsInCr);
+            const size_t total = q.dropped + n - (crlf ? 1 : 0);
+            const size_t taken = n + (end ? 1 : 0);
+            if (crlf && n > 0) n--;
             int result;
             if (total > (size_t)LINE_MAX_CHARS) {
                 if (!q.dropped) keepDroppedStart(q, n);
@@ -260,7 +331,7 @@ int readWholeLine(char *buf, bool wait, size_t *length) {
                 buf[n] = 0;
                 result = (int)n;
             }
-            takeBytes(q, n + (end ? 1 : 0));
+            takeBytes(q, taken);
             return result;
         }
         if (q.ended) {
@@ -271,6 +342,7 @@ int readWholeLine(char *buf, bool wait, size_t *length) {
             // A full queue without a line end: the start of a line too long to take goes.
             if (!q.dropped) keepDroppedStart(q, waiting);
             q.dropped += waiting;
+            q.droppedEndsInCr = data[waiting - 1] == '\r';
             takeBytes(q, waiting);
             continue;
         }

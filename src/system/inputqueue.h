@@ -37,7 +37,11 @@ void endInput();
 void stopInput();
 // Did SIGTERM stop the input?
 bool terminationAsked();
-// Takes one whole line without its line end into buf (LINE_SIZE bytes). Returns its length;
+// Has the reader of standard output gone (Linux: its pipe or socket closed)? The reader thread
+// then stops the input as for SIGTERM, so that an engine with nothing to write ends too.
+bool outputReaderGone();
+// Takes one whole line without its line end ("\n" or "\r\n") into buf (LINE_SIZE bytes); the
+// line may hold NUL bytes. Returns its length;
 // LINE_END_OF_INPUT at the end of input with nothing left; LINE_TOO_LONG for a line of more
 // than LINE_MAX_CHARS characters, taken to its end and dropped (buf then holds its first
 // DROPPED_START_CHARS characters at most, and *length, when given, its length); LINE_NOT_YET

@@ -1,6 +1,6 @@
 // Fuzzes the line reader: the input, in pieces as the reader thread would add them, with reads
 // that do not wait in between (as the search's poll makes them) and reads that wait at the end.
-// Every line comes out whole and in order, a line over the limit comes out as one dropped line
+// Every line comes out whole and in order (without the CR of a CRLF), a line over the limit comes out as one dropped line
 // of its length with its start, nothing else comes out, and the reply that repeats a line shows
 // only printable ASCII. A byte 0xff followed by n stands for n * 1024 bytes 'x', so that short
 // inputs reach the limit and the queue's size.
@@ -40,8 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<Expected> expected;
     for (size_t at = 0; at < stream.size();) {
         size_t end = stream.find('\n', at);
-        if (end == std::string::npos) end = stream.size();
-        const size_t n = end - at;
+        const bool lineEnd = end != std::string::npos;
+        if (!lineEnd) end = stream.size();
+        // The CR of a CRLF is no character of the line.
+        const size_t n = end - at - (lineEnd && end > at && stream[end - 1] == '\r' ? 1 : 0);
         if (n > (size_t)LINE_MAX_CHARS) expected.push_back({stream.substr(at, DROPPED_START_CHARS), n});
         else expected.push_back({stream.substr(at, n), n});
         at = end + 1;

@@ -82,7 +82,30 @@ function shown(page) {
     sans: [...document.querySelectorAll("#moves .san")].map((b) => b.textContent),
     fen: document.getElementById("fen").value,
     board: window.kestrovaPage.boardFen(),
+    // The pieces drawn, as a FEN's first field.
+    drawn: (() => {
+      const at = {}
+      for (const e of document.querySelectorAll("#board [data-piece]")) {
+        const p = e.getAttribute("data-piece")
+        at[e.getAttribute("data-square")] = p[0] === "w" ? p[1].toUpperCase() : p[1]
+      }
+      const ranks = []
+      for (let r = 8; r >= 1; r--) {
+        let row = "", empty = 0
+        for (const f of "abcdefgh") {
+          const p = at[f + r]
+          if (!p) empty++
+          else {
+            row += (empty || "") + p
+            empty = 0
+          }
+        }
+        ranks.push(row + (empty || ""))
+      }
+      return ranks.join("/")
+    })(),
     start: window.kestrovaPage.startFen(),
+    idle: window.kestrovaPage.boardIdle(),
     result: document.getElementById("result").textContent,
     status: document.getElementById("status").textContent,
   }))
@@ -94,11 +117,12 @@ function checkShown(s) {
   for (const san of s.sans) assert.ok(c.move(san), `illegal ${san} after ${c.fen()}`)
   assert.equal(s.fen, c.fen(), `the FEN box after ${s.sans.join(" ")}`)
   assert.equal(s.board, c.fen().split(" ")[0], "the board's pieces")
+  if (s.drawn !== undefined && s.idle) assert.equal(s.drawn, s.board, "the pieces drawn")
   return c
 }
 
-// Lets the board's last slide end before a screenshot.
-const settle = () => new Promise((r) => setTimeout(r, 400))
+// Waits until the board's last slide has ended.
+const settle = (page) => page.waitForFunction(() => window.kestrovaPage.boardIdle())
 
 async function typeMove(page, text) {
   await page.locator(moveBox).fill(text)
@@ -138,6 +162,7 @@ test("a whole game against the lowest level, by the Move box and by clicks, to a
   const page = await open("side=white&level=800")
   let n = 0
   for (;;) {
+    await settle(page)
     const s = await shown(page)
     const c = checkShown(s)
     if (s.result) {
@@ -152,7 +177,7 @@ test("a whole game against the lowest level, by the Move box and by clicks, to a
     const plies = s.sans.length
     if (n % 2 === 1 && !m.promotion) {
       // A click lands on a piece once the last move's slide is over.
-      await new Promise((r) => setTimeout(r, 300))
+      await settle(page)
       await clickSquare(page, m.from)
       await clickSquare(page, m.to)
     } else {
@@ -173,7 +198,7 @@ test("a whole game against the lowest level, by the Move box and by clicks, to a
         throw new Error(`${e.message} after the move ${m.san} (${n % 2 ? "typed" : "clicked"}): ${JSON.stringify(await shown(page))}`)
       })
   }
-  await settle()
+  await settle(page)
   await page.screenshot({path: join(artefacts, "game-desktop.png")})
   // Take back after the end: the game goes on from the player's last move.
   const before = (await shown(page)).sans.length
@@ -237,7 +262,6 @@ test("the results of the clock, of resignation, and refused set-ups", async () =
   assert.match((await shown(page)).result, /^0-1 — Black wins: White resigns/)
   assert.match(await page.$eval("#pgn", (t) => t.value), /\[Result "0-1"\][\s\S]*1\. e4 \S+ 0-1\s*$/)
   // A FEN with the side not to move in check is refused; a legal one is set up (mate in one).
-  await page.$eval("#fen-box", (d) => (d.open = true))
   await page.locator(fenBox).fill("4k2R/8/8/8/8/8/8/4K3 w - - 0 1")
   await page.click("#fen-set")
   assert.match(await page.$eval("#fen-error", (e) => e.textContent), /not to move is in check/)
@@ -339,7 +363,7 @@ test("at a phone's width the page fits, in a game and in analysis", async () => 
   }))
   let f = await fits()
   assert.ok(f.scroll <= 375 && f.board <= 375, `fits: ${JSON.stringify(f)}`)
-  await settle()
+  await settle(page)
   await page.screenshot({path: join(artefacts, "game-phone.png"), fullPage: true})
   await page.close()
   page = await open(`mode=analysis&fen=${encodeURIComponent("8/5pk1/6p1/8/2Q5/6P1/5PK1/3q4 w - - 0 40")}`, 375, 812)

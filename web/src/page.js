@@ -146,13 +146,16 @@ function onBoardInput(event) {
       })
       return true
     }
-    playMove({from: event.squareFrom, to: event.squareTo})
+    // Played once the board has finished its own part of the move input.
+    const move = {from: event.squareFrom, to: event.squareTo}
+    board.state.moveInputProcess.then(() => playMove(move))
     return true
   }
 }
 
 function showPosition(animated) {
-  board.setPosition(current.fen(), animated)
+  // Only a change: each call queues a slide of its own.
+  if (board.getPosition() !== current.fen().split(" ")[0]) board.setPosition(current.fen(), animated)
   board.removeMarkers(MARKER_TYPE.square)
   board.removeMarkers(MARKER_TYPE.circleDanger)
   board.removeArrows()
@@ -914,6 +917,8 @@ window.kestrovaPage = {
   get board() { return board },
   get game() { return game },
   boardFen: () => board.getPosition(),
+  // No slide of a piece is under way or waiting.
+  boardIdle: () => !board.positionAnimationsQueue.workingOnPromise && board.positionAnimationsQueue.queue.length === 0,
   fen: () => current.fen(),
   sanMoves: () => game.line.map((m) => m.san),
   startFen: () => game.startFen,

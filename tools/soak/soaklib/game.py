@@ -4,6 +4,7 @@ and ends the game on an illegal move, a time loss or the rules; the sides raise 
 what only their protocol shows (a hang, a crash, a resignation, a false claim)."""
 import collections
 import re
+import time
 
 from soaklib.arbiter import Position
 
@@ -85,7 +86,37 @@ class Table:
         return Position(legal, fen, inCheck, self.seen[key] + 1)
 
 
-class OurSide:
+class Side:
+    """What every side shares: its next line within a deadline, and the steps of a turn that
+    do nothing unless the side's protocol needs them."""
+
+    def nextLine(self, deadline):
+        """(stamp, text) of the side's next line; hung() once the deadline has passed, ended()
+        at its end of output."""
+        got = self.player.get(deadline - time.monotonic())
+        if got is None:
+            self.hung()
+        if got[1] is None:
+            self.ended()
+        return got
+
+    def accepted(self, text):
+        pass
+
+    def played(self, text):
+        pass
+
+    def afterArbitrate(self, pos):
+        pass
+
+    def gameGoesOn(self):
+        pass
+
+    def sendResult(self):
+        pass
+
+
+class OurSide(Side):
     """What both protocols of kestrova share: its faults are anomalies and lose the game."""
     ours = True
 
@@ -101,7 +132,7 @@ class OurSide:
                   "kestrova lost on time")
 
 
-class TheirSide:
+class TheirSide(Side):
     """What an opponent does wrong is noted and ends the game in kestrova's favour."""
     ours = False
 

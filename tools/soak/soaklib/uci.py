@@ -196,9 +196,6 @@ class UciEngine(OurSide):
         elif self.info == 0:
             game.anomaly("no-thinking", f"'bestmove {text}' came without an info line")
 
-    def played(self, text):
-        pass
-
     def afterArbitrate(self, pos):
         if self.ponderMove and self.ponderMove not in pos.legal:
             self.table.game.anomaly("illegal-ponder", f"'{' '.join(self.words)}': {self.ponderMove} "
@@ -217,9 +214,6 @@ class UciEngine(OurSide):
 
     def gameEnds(self, status, pos, moved):
         return status
-
-    def sendResult(self):
-        pass
 
     def finish(self):
         """After the game: the ponder search ended, and where it has no legal move the answer
@@ -267,27 +261,7 @@ class UciOpponent(TheirSide):
         sentAt = self.player.send(positionCommand(t.game.moves, t.game.start), goCommand(t.o, t.clocks))
         deadline = sentAt + t.clocks[white] / 1000.0 + t.o.hangSecs
         while True:
-            got = self.player.get(deadline - time.monotonic())
-            if got is None:
-                self.hung()
-            stamp, text = got
-            if text is None:
-                self.ended()
+            stamp, text = self.nextLine(deadline)
             words = text.split()
             if words[:1] == ["bestmove"]:
                 return stamp, words[1] if len(words) > 1 else "", sentAt
-
-    def accepted(self, text):
-        pass
-
-    def played(self, text):
-        pass
-
-    def afterArbitrate(self, pos):
-        pass
-
-    def gameGoesOn(self):
-        pass
-
-    def sendResult(self):
-        pass

@@ -3,7 +3,7 @@ kestrova itself in its xboard games."""
 import re
 import time
 
-from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
+from soaklib.game import RESULT_RE, GameEnds, OurSide, Side, TheirSide
 from soaklib.players import castlingText, coordinateMove
 
 THINK_RE = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(.*)$")
@@ -30,7 +30,7 @@ def levelCommand(baseSecs, incSecs):
     return f"level 0 {base} {inc}"
 
 
-class XboardSide:
+class XboardSide(Side):
     """A side over xboard: each turn the clocks, the last move and, the first time, "go"; the
     answer is "move X". What else it prints goes to otherLine."""
     ours = False
@@ -56,28 +56,11 @@ class XboardSide:
         sentAt = self.player.send(*lines)
         deadline = sentAt + t.clocks[white] / 1000.0 + o.hangSecs
         while True:
-            got = self.player.get(deadline - time.monotonic())
-            if got is None:
-                self.hung()
-            stamp, text = got
-            if text is None:
-                self.ended()
+            stamp, text = self.nextLine(deadline)
             words = text.split()
             if words[:1] == ["move"] and len(words) >= 2:
                 return stamp, coordinateMove(words[1], white, pos.fen if t.game.start else None), sentAt
             self.otherLine(text, pos)
-
-    def accepted(self, text):
-        pass
-
-    def played(self, text):
-        pass
-
-    def afterArbitrate(self, pos):
-        pass
-
-    def gameGoesOn(self):
-        pass
 
     def sendResult(self):
         g = self.table.game
