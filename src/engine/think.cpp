@@ -10,9 +10,9 @@
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "movegen/generator.h"
+#include "search/hashtable.h"
 #include "search/search.h"
 #include "search/session.h"
-#include "system/workers.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -28,9 +28,16 @@ SearchCounts reportedCounts;
 void (*reportIteration)(int line, uint64_t elapsed);
 GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
+void clearGameTables() {
+    clearHashTables();
+    clearSearchTables();
+}
+
 void newGame() {
     loadBook();
     newStrengthGame();
+    // A fixed seed replays its game: every game starts from empty tables.
+    if (strengthSeed) clearGameTables();
     engineSide = BLACK;
     searchSession.limits.depth = 32;
     resetSearchState();
@@ -95,38 +102,11 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
-// A helper's part of a think: iterative deepening of the main thread's root on its own copy of
-// the position, until the main thread stops it. Half the helpers search the main thread's
-// iteration, the other half the one after it, and a helper whose iteration is done before the
-// main thread's goes one deeper; so that most of their value entries, which the table keeps by
-// depth, are those the main thread asks for next, and their moves order its search. Their results
-// reach the main thread only through the hash tables.
-static void helperThink(int index) {
-    SearchThread &t = *searchSession.threads[index];
-    const int side = t.pos.sideToMove;
-    const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
-    for (int depth = 0; !searchStopped(t);) {
-        const int along = searchSession.mainIteration.load(std::memory_order_relaxed) + (index & 1);
-        depth = along > depth ? along : depth + 1;
-        if (depth > MAX_PLY) break;
-        t.iterDepth = depth;
-        t.scoreDropped = 0;
-        const int score = search(t, {checkers, side, depth});
-        t.iterScore[depth] = score;
-        if (searchStopped(t) || t.pvLength[0] == 0) break;
-        t.finishedDepth = depth;
-        t.finishedScore = score;
-        t.finishedLength = t.pvLength[0];
-        for (int j = 0; j < t.pvLength[0]; j++) t.finishedPv[j] = t.pvMoves[0][j];
-    }
-    publishCounts(t);
-}
-
 // After the helpers have stopped: the result of the think chosen among the threads' finished
-// iterations (chosenThread). A helper's line, when chosen, becomes the main thread's, and is reported as an
-// iteration of its own. Returns whether a helper's was.
-static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) {
-    const int chosen = chosenThread(*main.session, mainDepth, depthLimit);
+// iterations (chosenThread). A helper's line, when chosen, becomes the main thread's, and is
+// reported as an iteration of its own. Returns whether a helper's was.
+static bool takeChosenResult(SearchThread &main, int depthLimit) {
+    const int chosen = chosenThread(*main.session, depthLimit);
     if (chosen <= 0) return false;
     const SearchThread &h = *main.session->threads[chosen];
     main.iterDepth = h.finishedDepth;
@@ -138,41 +118,11 @@ static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) 
     return true;
 }
 
-// Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
-static int makeThreads(int wanted) {
-    if (wanted == searchSession.threadCount) return searchSession.threadCount;
-    int count = resizeSearchThreads(wanted);
-    count = 1 + setWorkerCount(count - 1, helperThink);
-    return resizeSearchThreads(count);
-}
-
-int applyThreads() { return makeThreads(searchSession.threadsWanted); }
-
-// The helpers start on the main thread's root: its position and root moves.
-static void startHelpers(const SearchThread &main) {
-    searchSession.mainIteration.store(1, std::memory_order_relaxed);
-    for (int i = 1; i < searchSession.threadCount; i++) {
-        SearchThread &t = *searchSession.threads[i];
-        t.pos = main.pos;
-        t.rootMoveCount = main.rootMoveCount;
-        for (int j = 0; j < main.rootMoveCount; j++) t.rootMoves[j] = main.rootMoves[j];
-    }
-    startWorkers();
-}
-
-// The main thread's search is over: the helpers stop at their next node. its stop is left as the
-// main thread's search left it.
-static void stopHelpers() {
-    SearchSession &s = searchSession;
-    const int stopped = s.stop;
-    s.stop = 1;
-    waitWorkers();
-    s.stop = stopped;
-}
+int applyThreads() { return makeSearchThreads(searchSession.threadsWanted); }
 
 ThinkResult think() {
     // A strength level plays at one thread, whatever Threads says (analysis stays at full strength).
-    makeThreads(strengthLimited() && !analyzeMode && !searchSession.limits.infinite ? 1 : searchSession.threadsWanted);
+    makeSearchThreads(strengthLimited() && !analyzeMode && !searchSession.limits.infinite ? 1 : searchSession.threadsWanted);
     // The search works on its thread's copy of the game's position.
     SearchSession &s = searchSession;
     SearchThread &t = s.main;
@@ -212,7 +162,10 @@ ThinkResult think() {
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
     pendingLineAt = 0;
-    srand((unsigned)(uint32_t)searchStart);
+    // The book's draw: from the clock, or with a fixed seed from the game's seed and the position,
+    // so that the same seed and moves choose the same book moves.
+    const uint64_t draw = strengthSeed ? gameSeed ^ pos.positionKey : searchStart;
+    srand((unsigned)(uint32_t)(draw ^ draw >> 32));
 
     // A weakened level (not in analysis): its noise, its node budget from the second iteration
     // on, and its end of the book.
@@ -239,13 +192,11 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        if (searchSession.threadCount > 1) startHelpers(t);
-        int mainDepth = 0;  // the main thread's last finished iteration
+        if (searchSession.threadCount > 1) startHelpers();
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             searchSession.mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
-            if (!searchStopped(t)) mainDepth = t.iterDepth;
             elapsed = nowMillis() - searchStart;
             if (searchStopped(t) && t.pvLength[0] == 0) {
                 // Stopped before a root move was done: the line of the iteration before stands,
@@ -286,7 +237,7 @@ ThinkResult think() {
         if (searchSession.threadCount > 1) {
             stopHelpers();
             // With one line, and not in xboard's analysis, which ends without a move.
-            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, mainDepth, depthLimit)) {
+            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, depthLimit)) {
                 reportedCounts = searchCounts();
                 if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
             }

@@ -54,7 +54,11 @@ enum ThinkResult {
 };
 // Thinks for the side to move.
 ThinkResult think();
-// Starts the main loop's new game: the book, the initial position, the engine playing black.
+// Starts the main loop's new game: the book, the initial position, the engine playing black; with
+// a fixed strength seed, from empty tables (clearGameTables), so that the seed replays the game.
 void newGame();
+// Empties the hash tables, the killers, the history and the principal variations: what earlier
+// games left.
+void clearGameTables();
 
 }  // namespace KESTROVA_NAMESPACE

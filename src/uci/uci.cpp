@@ -242,9 +242,11 @@ static void playedAsStartpos() {
     gameKnown = true;
 }
 
+// A new game starts from empty tables, as UCI's GUIs expect of ucinewgame.
 static void newUciGame() {
     quietGame = true;
     newGame();
+    if (!strengthSeed) clearGameTables();  // with a fixed seed newGame has
     quietGame = false;
     if (!ownBook) bookActive = 0;
     playedAsStartpos();
