@@ -13,7 +13,6 @@
 #include "search/hashtable.h"
 #include "search/search.h"
 #include "search/session.h"
-#include "system/workers.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -103,38 +102,11 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
-// A helper's part of a think: iterative deepening of the main thread's root on its own copy of
-// the position, until the main thread stops it. Half the helpers search the main thread's
-// iteration, the other half the one after it, and a helper whose iteration is done before the
-// main thread's goes one deeper; so that most of their value entries, which the table keeps by
-// depth, are those the main thread asks for next, and their moves order its search. Their results
-// reach the main thread only through the hash tables.
-static void helperThink(int index) {
-    SearchThread &t = *searchSession.threads[index];
-    const int side = t.pos.sideToMove;
-    const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
-    for (int depth = 0; !searchStopped(t);) {
-        const int along = searchSession.mainIteration.load(std::memory_order_relaxed) + (index & 1);
-        depth = along > depth ? along : depth + 1;
-        if (depth > MAX_PLY) break;
-        t.iterDepth = depth;
-        t.scoreDropped = 0;
-        const int score = search(t, {checkers, side, depth});
-        t.iterScore[depth] = score;
-        if (searchStopped(t) || t.pvLength[0] == 0) break;
-        t.finishedDepth = depth;
-        t.finishedScore = score;
-        t.finishedLength = t.pvLength[0];
-        for (int j = 0; j < t.pvLength[0]; j++) t.finishedPv[j] = t.pvMoves[0][j];
-    }
-    publishCounts(t);
-}
-
 // After the helpers have stopped: the result of the think chosen among the threads' finished
-// iterations (chosenThread). A helper's line, when chosen, becomes the main thread's, and is reported as an
-// iteration of its own. Returns whether a helper's was.
-static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) {
-    const int chosen = chosenThread(*main.session, mainDepth, depthLimit);
+// iterations (chosenThread). A helper's line, when chosen, becomes the main thread's, and is
+// reported as an iteration of its own. Returns whether a helper's was.
+static bool takeChosenResult(SearchThread &main, int depthLimit) {
+    const int chosen = chosenThread(*main.session, depthLimit);
     if (chosen <= 0) return false;
     const SearchThread &h = *main.session->threads[chosen];
     main.iterDepth = h.finishedDepth;
@@ -146,41 +118,11 @@ static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) 
     return true;
 }
 
-// Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
-static int makeThreads(int wanted) {
-    if (wanted == searchSession.threadCount) return searchSession.threadCount;
-    int count = resizeSearchThreads(wanted);
-    count = 1 + setWorkerCount(count - 1, helperThink);
-    return resizeSearchThreads(count);
-}
-
-int applyThreads() { return makeThreads(searchSession.threadsWanted); }
-
-// The helpers start on the main thread's root: its position and root moves.
-static void startHelpers(const SearchThread &main) {
-    searchSession.mainIteration.store(1, std::memory_order_relaxed);
-    for (int i = 1; i < searchSession.threadCount; i++) {
-        SearchThread &t = *searchSession.threads[i];
-        t.pos = main.pos;
-        t.rootMoveCount = main.rootMoveCount;
-        for (int j = 0; j < main.rootMoveCount; j++) t.rootMoves[j] = main.rootMoves[j];
-    }
-    startWorkers();
-}
-
-// The main thread's search is over: the helpers stop at their next node. its stop is left as the
-// main thread's search left it.
-static void stopHelpers() {
-    SearchSession &s = searchSession;
-    const int stopped = s.stop;
-    s.stop = 1;
-    waitWorkers();
-    s.stop = stopped;
-}
+int applyThreads() { return makeSearchThreads(searchSession.threadsWanted); }
 
 ThinkResult think() {
     // A strength level plays at one thread, whatever Threads says (analysis stays at full strength).
-    makeThreads(strengthLimited() && !analyzeMode && !searchSession.limits.infinite ? 1 : searchSession.threadsWanted);
+    makeSearchThreads(strengthLimited() && !analyzeMode && !searchSession.limits.infinite ? 1 : searchSession.threadsWanted);
     // The search works on its thread's copy of the game's position.
     SearchSession &s = searchSession;
     SearchThread &t = s.main;
@@ -256,12 +198,10 @@ ThinkResult think() {
     if (!fromBook) {
         // The helpers start once the main thread's first iteration is done (see below).
         bool helpersStarted = false;
-        int mainDepth = 0;  // the main thread's last finished iteration
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             searchSession.mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
-            if (!searchStopped(t)) mainDepth = t.iterDepth;
             elapsed = nowMillis() - searchStart;
             if (searchStopped(t) && t.pvLength[0] == 0) {
                 // Stopped before a root move was done: the line of the iteration before stands,
@@ -299,7 +239,7 @@ ThinkResult think() {
             if (t.iterDepth == 1 || levelLimits) shareNodeLimit(searchSession.threadCount);
             if (t.iterDepth == 1) {
                 armTimeLimits(true);
-                if (searchSession.threadCount > 1) startHelpers(t);
+                if (searchSession.threadCount > 1) startHelpers();
                 helpersStarted = searchSession.threadCount > 1;
             }
         }
@@ -307,7 +247,7 @@ ThinkResult think() {
         if (helpersStarted) {
             stopHelpers();
             // With one line, and not in xboard's analysis, which ends without a move.
-            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, mainDepth, depthLimit)) {
+            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, depthLimit)) {
                 reportedCounts = searchCounts();
                 if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
             }

@@ -25,24 +25,6 @@ __attribute__((noinline, cold)) int noiseOf(const SearchSession &s, uint64_t key
     return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - s.noise;
 }
 
-int resizeSearchThreads(int count) {
-    SearchSession &s = searchSession;
-    if (count < 1) count = 1;
-    if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
-    for (; s.threadCount > count; s.threadCount--) {
-        delete s.threads[s.threadCount - 1];
-        s.threads[s.threadCount - 1] = nullptr;
-    }
-    for (; s.threadCount < count; s.threadCount++) {
-        SearchThread *t = new (std::nothrow) SearchThread();
-        if (!t) break;
-        t->index = s.threadCount;
-        t->session = &s;
-        s.threads[s.threadCount] = t;
-    }
-    return s.threadCount;
-}
-
 void clearSearchTables() {
     for (int i = 0; i < searchSession.threadCount; i++) {
         SearchThread &t = *searchSession.threads[i];

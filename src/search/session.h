@@ -81,9 +81,16 @@ inline int staticValue(SearchThread &t, int side) {
     return value;
 }
 
-// Makes count search threads in the session (1 to MAX_SEARCH_THREADS), the new ones zeroed; only
-// while no search runs. Returns the number there are: fewer when the memory cannot be had.
-int resizeSearchThreads(int count);
+// Makes count search threads in the session (1 to MAX_SEARCH_THREADS), the new ones zeroed, each
+// helper on a system thread of its own (system/workers.h); only while no search runs. Returns the
+// number there are: fewer when the memory or the system's threads cannot be had.
+int makeSearchThreads(int count);
+// Starts the helpers on the main thread's root (its position and root moves): each searches it by
+// iterative deepening until the session is stopped.
+void startHelpers();
+// The main thread's search is over: the helpers stop at their next node, and this returns when all
+// have. The session's stop is left as the main thread's search left it.
+void stopHelpers();
 // Shares limits.nodes among the threads that search.
 void shareNodeLimit(int threads);
 
@@ -99,9 +106,10 @@ struct ThreadResult {
 // line, the higher score among lines of the same depth; the lower index at a tie, so that the
 // main thread (0) keeps its line unless another thread's is better.
 int chooseResult(const ThreadResult *results, int count);
-// The thread whose line the session's search plays, by chooseResult over its threads' finished
-// iterations: the main thread's counted by mainDepth, its last finished iteration (its line and
-// score are those it has), the helpers' by their own, none deeper than depthLimit.
-int chosenThread(const SearchSession &s, int mainDepth, int depthLimit);
+// The thread whose line the session's search plays, by chooseResult over its threads' results,
+// none deeper than depthLimit: the main thread's the line it has at its iterDepth (an iteration it
+// stopped counts once a root move of it was done, as it was reported), the helpers' their last
+// finished iterations.
+int chosenThread(const SearchSession &s, int depthLimit);
 
 }  // namespace KESTROVA_NAMESPACE

@@ -11,8 +11,10 @@ from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
 UCI_INFO_RE = re.compile(r"^info\b.*\bdepth \d+.*\bscore (cp|mate) -?\d+.*\bnodes \d+.*\bpv \S")
 
 
-def positionCommand(moves):
-    return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+def positionCommand(moves, start=None):
+    """The position line of a game: from the usual start, or from a Chess960 start's FEN."""
+    return (f"position fen {start}" if start else "position startpos") + (
+        " moves " + " ".join(moves) if moves else "")
 
 
 def goCommand(o, clocks, extra=""):
@@ -38,13 +40,15 @@ class UciEngine(OurSide):
         self.sentAt, self.lastSent = time.monotonic(), ""
 
     def newGame(self):
-        self.player.send(f"setoption name Ponder value {'true' if self.table.game.ponder else 'false'}",
+        game = self.table.game
+        self.player.send(f"setoption name Ponder value {'true' if game.ponder else 'false'}",
+                         f"setoption name UCI_Chess960 value {'true' if game.start else 'false'}",
                          "ucinewgame")
         return self.sync()
 
     def go(self, moves, extra=""):
         self.lastSent = goCommand(self.table.o, self.table.clocks, extra)
-        self.sentAt = self.player.send(positionCommand(moves), self.lastSent)
+        self.sentAt = self.player.send(positionCommand(moves, self.table.game.start), self.lastSent)
 
     def engineLine(self, stamp, text):
         """Checks one line of kestrova; the words of a bestmove line, else None."""
@@ -133,7 +137,7 @@ class UciEngine(OurSide):
         legal = self.ponder["legal"]
         if move not in legal and not (move == "(none)" and not legal):
             self.table.game.anomaly("illegal-move", f"'{' '.join(got[1])}' after stop in the "
-                                    f"pondered position {positionCommand(self.ponder['moves'])}")
+                                    f"pondered position {positionCommand(self.ponder['moves'], self.table.game.start)}")
         self.ponder.clear()
         return True
 
@@ -235,14 +239,16 @@ class UciEngine(OurSide):
 
 class UciOpponent(TheirSide):
     """An opponent over UCI (stockfish as a rated ruler): setup holds its "setoption" lines, sent
-    before each game; each of its moves is "position startpos moves ..." and "go" with both
-    clocks."""
+    before each game (UCI_Chess960 too, on in a Chess960 game); each of its moves is "position
+    startpos moves ..." (or "position fen START moves ...") and "go" with both clocks."""
 
     def __init__(self, table, player, setup=()):
         self.table, self.player, self.setup = table, player, list(setup)
 
     def newGame(self):
-        self.player.send(*self.setup, "ucinewgame", "isready")
+        chess960 = "true" if self.table.game.start else "false"
+        self.player.send(*self.setup, f"setoption name UCI_Chess960 value {chess960}", "ucinewgame",
+                         "isready")
         deadline = time.monotonic() + 10
         while True:
             got = self.player.get(deadline - time.monotonic())
@@ -252,7 +258,7 @@ class UciOpponent(TheirSide):
     def move(self, pos, white):
         t = self.table
         self.player.skipOutput()
-        sentAt = self.player.send(positionCommand(t.game.moves), goCommand(t.o, t.clocks))
+        sentAt = self.player.send(positionCommand(t.game.moves, t.game.start), goCommand(t.o, t.clocks))
         deadline = sentAt + t.clocks[white] / 1000.0 + t.o.hangSecs
         while True:
             stamp, text = self.nextLine(deadline)
