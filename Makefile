@@ -83,10 +83,10 @@ deb: deps
 	JOBS=$(JOBS) tools/release/deb dist
 
 # The engine in WebAssembly (a Web Worker, single-threaded and threaded) and the page, in dist/web
-# (tools/web/build-web); emscripten comes with tools/install-test-deps. `make serve` serves it on
+# (tools/web/build-web); emscripten comes with tools/test/install-test-deps. `make serve` serves it on
 # localhost with the cross-origin isolation headers the threaded engine needs.
 web:
-	@command -v emcmake >/dev/null || sh tools/install-test-deps
+	@command -v emcmake >/dev/null || sh tools/test/install-test-deps
 	JOBS=$(JOBS) tools/web/build-web dist/web
 
 serve:

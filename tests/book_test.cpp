@@ -54,7 +54,7 @@ LoadOutput loadBookIn(const std::string &dir) {
 
     // Settings a new game must set again.
     engineSide = -1;
-    maxDepth = 5;
+    searchSession.limits.depth = 5;
     newGame();
 
     fflush(stdout);
@@ -132,7 +132,7 @@ TEST(BookLoad, UsesOnlyTheEnginesGamesEachForItsSide) {
     EXPECT_EQ(bookSide[3], 2);
     EXPECT_EQ(bookActive, 1);
     EXPECT_EQ(engineSide, BLACK);
-    EXPECT_EQ(maxDepth, 32);
+    EXPECT_EQ(searchSession.limits.depth, 32);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "");
 
@@ -189,7 +189,7 @@ TEST(BookLoad, NoFileOrNoUsableGameLeavesTheBookOff) {
         EXPECT_EQ(bookCount[BLACK], 0);
         for (int g = 0; g < BOOK_GAMES; g++) ASSERT_EQ(bookSide[g], 2) << g;
         EXPECT_EQ(engineSide, BLACK);
-        EXPECT_EQ(maxDepth, 32);
+        EXPECT_EQ(searchSession.limits.depth, 32);
         EXPECT_EQ(plyIndex(gameBoard), 0);
         EXPECT_EQ(gameBoard.sideToMove, WHITE);
     }

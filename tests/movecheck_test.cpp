@@ -144,15 +144,15 @@ TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
     const char *const fens[] = {POSITIONS[1], POSITIONS[4], POSITIONS[6], POSITIONS[13]};
     const std::vector<Move> words = candidateWords();
     clockCentis = 99999999;
-    movesPerControl = incrementMillis = moveTimeMillis = 0;
-    postMode = ponderOn = analyzeMode = pondering = infiniteSearch = 0;
+    movesPerControl = incrementMillis = searchSession.limits.moveTimeMillis = 0;
+    postMode = ponderOn = analyzeMode = pondering = searchSession.limits.infinite = 0;
     bookActive = 0;
-    pollHook = keepSearching;
+    searchSession.poll = keepSearching;
     reportMove = keepMove;
     const ThinkAtForgedTable settings[] = {{1, 1}, {3, 1}, {17, 1}, {48, 1}, {1, 4}, {48, 4}};
     for (const ThinkAtForgedTable &s : settings) {
         ASSERT_TRUE(resizeHashTables(s.mib));
-        threadsWanted = s.threads;
+        searchSession.threadsWanted = s.threads;
         ASSERT_EQ(applyThreads(), s.threads);
         for (const char *fen : fens) {
             clearHashTables();
@@ -163,7 +163,7 @@ TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
             moveCheckMask = 0;
             loadFen(gameBoard, fen);
             engineSide = gameBoard.sideToMove;
-            maxDepth = 6;
+            searchSession.limits.depth = 6;
             played = 0;
             const BoardSnapshot before = takeSnapshot(gameBoard);
             think();
@@ -176,8 +176,8 @@ TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
             Board line;
             loadFen(line, fen);
             int side = line.sideToMove;
-            for (int j = 0; j < mainThread.pvLength[0]; j++) {
-                const Move m = mainThread.pvMoves[0][j];
+            for (int j = 0; j < searchSession.main.pvLength[0]; j++) {
+                const Move m = searchSession.main.pvMoves[0][j];
                 MoveRow legal;
                 genLegalMoves(line, side, legal);
                 ASSERT_NE(std::find(legal.moves, legal.moves + legal.count, m), legal.moves + legal.count)
@@ -187,9 +187,9 @@ TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
             }
         }
     }
-    threadsWanted = 1;
+    searchSession.threadsWanted = 1;
     EXPECT_EQ(applyThreads(), 1);
     ASSERT_TRUE(resizeHashTables(DEFAULT_HASH_MIB));
     clearHashTables();
-    EXPECT_EQ(stopSearch, 0);
+    EXPECT_EQ(searchSession.stop, 0);
 }

@@ -561,9 +561,19 @@ class SettingCommands : public ::testing::Test {
 protected:
     static const int FIELDS = 13;
     int saved[FIELDS];
-    int *fields[FIELDS] = {&movesPerControl, &baseMinutes, &baseSeconds,          &incrementMillis, &moveTimeMillis,
-                           &maxDepth,        &clockCentis, &engineSide,           &ponderOn,        &postMode,
-                           &multiPv,         &moveOverheadMillis, &gameBoard.sideToMove};
+    int *fields[FIELDS] = {&movesPerControl,
+                           &baseMinutes,
+                           &baseSeconds,
+                           &incrementMillis,
+                           &searchSession.limits.moveTimeMillis,
+                           &searchSession.limits.depth,
+                           &clockCentis,
+                           &engineSide,
+                           &ponderOn,
+                           &postMode,
+                           &multiPv,
+                           &moveOverheadMillis,
+                           &gameBoard.sideToMove};
     void SetUp() override {
         for (int i = 0; i < FIELDS; i++) saved[i] = *fields[i];
         resetNumbers();
@@ -573,8 +583,8 @@ protected:
         baseMinutes = 22;
         baseSeconds = 33;
         incrementMillis = 7000;
-        moveTimeMillis = 0;
-        maxDepth = 9;
+        searchSession.limits.moveTimeMillis = 0;
+        searchSession.limits.depth = 9;
         clockCentis = 444;
     }
     void TearDown() override {
@@ -591,7 +601,7 @@ protected:
 TEST_F(SettingCommands, NumberConversions) {
     struct Case {
         const char *line;
-        int movesPerControl, baseMinutes, baseSeconds, incrementMillis, moveTimeMillis, maxDepth, clockCentis;
+        int movesPerControl, baseMinutes, baseSeconds, incrementMillis, moveTimeMillis, depth, clockCentis;
     };
     const Case cases[] = {
         {"level 40 5 0", 40, 5, 0, 0, 0, 9, 444},
@@ -640,8 +650,8 @@ TEST_F(SettingCommands, NumberConversions) {
         EXPECT_EQ(baseMinutes, c.baseMinutes) << c.line;
         EXPECT_EQ(baseSeconds, c.baseSeconds) << c.line;
         EXPECT_EQ(incrementMillis, c.incrementMillis) << c.line;
-        EXPECT_EQ(moveTimeMillis, c.moveTimeMillis) << c.line;
-        EXPECT_EQ(maxDepth, c.maxDepth) << c.line;
+        EXPECT_EQ(searchSession.limits.moveTimeMillis, c.moveTimeMillis) << c.line;
+        EXPECT_EQ(searchSession.limits.depth, c.depth) << c.line;
         EXPECT_EQ(clockCentis, c.clockCentis) << c.line;
     }
 }
@@ -677,7 +687,7 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
     EXPECT_EQ(hardLimit, 1880u);
     EXPECT_EQ(softLimit, 1880u);
     EXPECT_EQ(run("level 40 5 0"), CMD_HANDLED);
-    EXPECT_EQ(moveTimeMillis, 0);
+    EXPECT_EQ(searchSession.limits.moveTimeMillis, 0);
     setThinkLimits(0);
     EXPECT_EQ(softLimit, (100000u - 5) * 10 / 41);
     EXPECT_EQ(hardLimit, (100000u - 5) * 2);
@@ -718,7 +728,7 @@ TEST_F(SettingCommands, MoveOverheadIsKeptBackFromEveryThink) {
     EXPECT_EQ(multiPv, 1);
     // An option xboard is not offered is not set through it.
     EXPECT_EQ(run("option Threads=4"), CMD_HANDLED);
-    EXPECT_EQ(threadsWanted, 1);
+    EXPECT_EQ(searchSession.threadsWanted, 1);
 }
 
 TEST_F(SettingCommands, SwitchesAndCodes) {

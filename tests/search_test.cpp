@@ -22,7 +22,7 @@
 namespace {
 
 // The searches here run on the main search thread's position.
-SearchThread &t = mainThread;
+SearchThread &t = searchSession.main;
 Board &pos = t.pos;
 
 // A capture word as the generators build it.
@@ -43,7 +43,7 @@ protected:
         searchStart = nowMillis();
         softLimit = hardLimit = 1ull << 40;
     }
-    void TearDown() override { EXPECT_EQ(stopSearch, 0); }
+    void TearDown() override { EXPECT_EQ(searchSession.stop, 0); }
 };
 
 class HashTableTest : public SearchFixture {};
@@ -341,10 +341,10 @@ TEST_F(CaptureSearchTest, LosingCapturesAreSkipped) {
 
 TEST_F(CaptureSearchTest, LeavesTheBoardUnchanged) {
     loadFen(pos, "r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const BoardSnapshot before = takeSnapshot(mainThread.pos);
+    const BoardSnapshot before = takeSnapshot(searchSession.main.pos);
     captureSearch(t, 0, WHITE, 1, -32000, 32000);
     EXPECT_GT(t.qNodeCount, 0u);
-    EXPECT_TRUE(sameBoard(takeSnapshot(mainThread.pos), before));
+    EXPECT_TRUE(sameBoard(takeSnapshot(searchSession.main.pos), before));
 }
 
 // ---- Keys of a child before its move is made ----
@@ -591,10 +591,10 @@ TEST_F(SearchNodeTest, NullMoveReduction) {
 
 TEST_F(SearchNodeTest, LeavesTheBoardUnchanged) {
     loadFen(pos, "r1b1k2r/ppp2ppp/2n5/3qp3/1b1P4/2N2N2/PPP1BPPP/R1BQK2R w KQkq - 0 8");
-    const BoardSnapshot before = takeSnapshot(mainThread.pos);
+    const BoardSnapshot before = takeSnapshot(searchSession.main.pos);
     search(t, {0, WHITE, 4});
     EXPECT_GT(t.pvLength[0], 0);
-    EXPECT_TRUE(sameBoard(takeSnapshot(mainThread.pos), before));
+    EXPECT_TRUE(sameBoard(takeSnapshot(searchSession.main.pos), before));
 }
 
 TEST_F(SearchNodeTest, FindsTheWinningCapture) {

@@ -502,14 +502,15 @@ TEST(ThinkDriver, BookMoveStandsAsThePrincipalVariation) {
     ASSERT_EQ(bookActive, 1);
     engineSide = WHITE;
     postMode = 1;
-    mainThread.pvMoves[0][0] = 0x12345;  // left from an earlier think
+    searchSession.main.pvMoves[0][0] = 0x12345;  // left from an earlier think
     installXboardHooks();
     ThinkResult result = GAME_ENDED;
     const std::string out = capturedThink(result);
     EXPECT_EQ(result, MOVE_PLAYED);
     EXPECT_EQ(out, "move d2d4\n\nkibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n");
     char text[6];
-    EXPECT_STREQ(moveText(mainThread.pvMoves[0][0], text), "d2d4") << "the move played is the principal variation";
+    EXPECT_STREQ(moveText(searchSession.main.pvMoves[0][0], text), "d2d4")
+        << "the move played is the principal variation";
     engineSide = -1;
     loadFen(gameBoard, START_FEN);
 }
@@ -531,7 +532,7 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", 1, ANALYSIS_ENDED, "", BLACK},
         {"7k/8/8/8/8/8/8/K6R w - - 0 1", 1, ANALYSIS_ENDED, "", WHITE},
     };
-    const int savedDepth = maxDepth, savedBook = bookActive;
+    const int savedDepth = searchSession.limits.depth, savedBook = bookActive;
     if (hashTableBytes() == 0) {
         ASSERT_TRUE(resizeHashTables(16));
     }
@@ -539,7 +540,7 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     for (const Case &c : cases) {
         loadFen(gameBoard, c.fen);
         bookActive = 0;
-        maxDepth = 3;
+        searchSession.limits.depth = 3;
         postMode = 0;
         analyzeMode = c.analyze;
         engineSide = gameBoard.sideToMove;
@@ -552,7 +553,7 @@ TEST(ThinkDriver, ResultSaysWhatTheThinkDid) {
     }
     analyzeMode = 0;
     engineSide = -1;
-    maxDepth = savedDepth;
+    searchSession.limits.depth = savedDepth;
     bookActive = savedBook;
     loadFen(gameBoard, START_FEN);
 }
@@ -565,8 +566,8 @@ TEST(ThinkDriver, LinesPrintCountsPast32Bits) {
         ASSERT_TRUE(resizeHashTables(16));
     }
     loadFen(gameBoard, START_FEN);
-    mainThread.iterDepth = 12;
-    mainThread.selDepth = 20;
+    searchSession.main.iterDepth = 12;
+    searchSession.main.selDepth = 20;
     reportedCounts = {5000000000ull, (1ull << 32) + 7, 3000000000ull};
     pvLines[0].score = 35;
     pvLines[0].length = 1;

@@ -27,7 +27,7 @@ void keepSearching() {}
 
 int pollsUntilStop;
 void stopAfterPolls() {
-    if (--pollsUntilStop <= 0) stopSearch = 1;
+    if (--pollsUntilStop <= 0) searchSession.stop = 1;
 }
 
 struct Outcome {
@@ -40,33 +40,33 @@ class SearchThreads : public ::testing::Test {
 protected:
     void SetUp() override {
         clockCentis = 99999999;
-        movesPerControl = incrementMillis = moveTimeMillis = 0;
-        postMode = ponderOn = analyzeMode = pondering = infiniteSearch = 0;
+        movesPerControl = incrementMillis = searchSession.limits.moveTimeMillis = 0;
+        postMode = ponderOn = analyzeMode = pondering = searchSession.limits.infinite = 0;
         bookActive = 0;
-        pollHook = keepSearching;
+        searchSession.poll = keepSearching;
         reportMove = keepMove;
     }
     void TearDown() override {
-        nodeLimit = 0;
-        threadsWanted = 1;
+        searchSession.limits.nodes = 0;
+        searchSession.threadsWanted = 1;
         EXPECT_EQ(applyThreads(), 1);
-        EXPECT_EQ(stopSearch, 0);
+        EXPECT_EQ(searchSession.stop, 0);
     }
 
     // A think of fen to depth at the given number of threads, from empty tables.
     static Outcome thinkAt(int threads, const char *fen, int depth) {
-        threadsWanted = threads;
+        searchSession.threadsWanted = threads;
         EXPECT_EQ(applyThreads(), threads);
         loadFen(gameBoard, fen);
         clearHashTables();
         clearSearchTables();
         engineSide = gameBoard.sideToMove;
-        maxDepth = depth;
+        searchSession.limits.depth = depth;
         played = 0;
         const BoardSnapshot before = takeSnapshot(gameBoard);
         think();
         EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard)));
-        return {played, reportedCounts, mainThread.nodeCount + mainThread.qNodeCount};
+        return {played, reportedCounts, searchSession.main.nodeCount + searchSession.main.qNodeCount};
     }
 };
 
@@ -77,11 +77,11 @@ bool legalHere(const char *fen, Move m) { return playMoves(fen, {moveName(m)}); 
 TEST_F(SearchThreads, FourThreadsSumTheirCountsAndPlayALegalMove) {
     const Outcome o = thinkAt(4, MIDDLEGAME, 9);
     EXPECT_TRUE(legalHere(MIDDLEGAME, o.best)) << moveName(o.best);
-    ASSERT_EQ(searchThreadCount, 4);
+    ASSERT_EQ(searchSession.threadCount, 4);
     // The reported counts are every thread's, the helpers' as they published them at their end.
     SearchCounts sum = {0, 0, 0};
-    for (int i = 0; i < searchThreadCount; i++) {
-        const SearchThread &t = *searchThreads[i];
+    for (int i = 0; i < searchSession.threadCount; i++) {
+        const SearchThread &t = *searchSession.threads[i];
         EXPECT_GT(t.nodeCount, 0u) << "thread " << i;
         sum.nodes += t.nodeCount;
         sum.qNodes += t.qNodeCount;
@@ -97,9 +97,9 @@ TEST_F(SearchThreads, FourThreadsSumTheirCountsAndPlayALegalMove) {
 TEST_F(SearchThreads, OneThreadAfterFourSearchesAsBefore) {
     const Outcome alone = thinkAt(1, MIDDLEGAME, 7);
     thinkAt(4, MIDDLEGAME, 7);
-    EXPECT_EQ(searchThreadCount, 4);
+    EXPECT_EQ(searchSession.threadCount, 4);
     const Outcome again = thinkAt(1, MIDDLEGAME, 7);
-    EXPECT_EQ(searchThreadCount, 1);
+    EXPECT_EQ(searchSession.threadCount, 1);
     EXPECT_EQ(again.best, alone.best);
     EXPECT_EQ(again.counts.nodes, alone.counts.nodes);
     EXPECT_EQ(again.counts.qNodes, alone.counts.qNodes);
@@ -108,43 +108,44 @@ TEST_F(SearchThreads, OneThreadAfterFourSearchesAsBefore) {
 
 // Each thread searches its share of the limit; the first to reach it stops them all.
 TEST_F(SearchThreads, NodeLimitIsSharedAmongTheThreads) {
-    nodeLimit = 40000;
+    searchSession.limits.nodes = 40000;
     const Outcome o = thinkAt(4, MIDDLEGAME, MAX_PLY);
     EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
     const uint64_t total = o.counts.nodes + o.counts.qNodes;
     EXPECT_LE(total, 41000u);
     EXPECT_GT(total, 10000u);
-    for (int i = 0; i < searchThreadCount; i++) {
-        const SearchThread &t = *searchThreads[i];
+    for (int i = 0; i < searchSession.threadCount; i++) {
+        const SearchThread &t = *searchSession.threads[i];
         EXPECT_LE(t.nodeCount + t.qNodeCount, 10000u + 1000u) << "thread " << i;
     }
-    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(searchSession.stop, 1);
     resetSearchState();
 }
 
 // The main thread's poll stops the search: every helper stops with it, and none goes on counting;
 // a helper that finished a deeper iteration than the main thread gives the move.
 TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
-    infiniteSearch = 1;
+    searchSession.limits.infinite = 1;
     pollsUntilStop = 3;
-    pollHook = stopAfterPolls;
+    searchSession.poll = stopAfterPolls;
     const Outcome o = thinkAt(4, MIDDLEGAME, MAX_PLY);
-    infiniteSearch = 0;
+    searchSession.limits.infinite = 0;
     EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
     // The third poll, at 3 x 65536 nodes of the main thread, stopped it (the nodes after it only
     // say that they are stopped).
-    EXPECT_GE(mainThread.nodeCount, 3u * 65536);
-    EXPECT_LT(mainThread.nodeCount, 4u * 65536);
-    EXPECT_GT(o.counts.nodes, mainThread.nodeCount);
+    EXPECT_GE(searchSession.main.nodeCount, 3u * 65536);
+    EXPECT_LT(searchSession.main.nodeCount, 4u * 65536);
+    EXPECT_GT(o.counts.nodes, searchSession.main.nodeCount);
     // The move is that of the deepest iteration any thread finished.
-    for (int i = 1; i < searchThreadCount; i++) EXPECT_LE(searchThreads[i]->finishedDepth, mainThread.iterDepth);
-    EXPECT_EQ(o.best, mainThread.pvMoves[0][0]);
+    for (int i = 1; i < searchSession.threadCount; i++)
+        EXPECT_LE(searchSession.threads[i]->finishedDepth, searchSession.main.iterDepth);
+    EXPECT_EQ(o.best, searchSession.main.pvMoves[0][0]);
     const SearchCounts after = searchCounts();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const SearchCounts later = searchCounts();
     EXPECT_EQ(later.nodes, after.nodes);
     EXPECT_EQ(later.qNodes, after.qNodes);
-    EXPECT_EQ(stopSearch, 1);
+    EXPECT_EQ(searchSession.stop, 1);
     resetSearchState();
 }
 

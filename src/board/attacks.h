@@ -107,10 +107,10 @@ __attribute__((always_inline)) inline Bitboard pinnedToInline(const Board &pos, 
 // The reach of a piece on x pinned to its king on k, along the pin line only; need receives the
 // kind bit that moves along that line (2: ranks and files, 1: diagonals).
 inline Bitboard pinLineReach(Square x, Square k, Bitboard occ, int &need) {
-    if (((x ^ k) & 0x38) == 0) return need = 2, rankReach(x, occ);
-    if (((x ^ k) & 7) == 0) return need = 2, fileReach(x, occ);
-    if ((x - k) % 7 == 0) return need = 1, antiReach(x, occ);
-    return need = 1, diagReach(x, occ);
+    if (sameRank(x, k)) return need = 2, rankReach(x, occ);
+    if (sameFile(x, k)) return need = 2, fileReach(x, occ);
+    if (onDiagonalStep(k, x)) return need = 1, diagReach(x, occ);
+    return need = 1, antiReach(x, occ);
 }
 
 // The kind on s; EMPTY_SQUARE when s is empty.

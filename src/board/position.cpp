@@ -144,6 +144,7 @@ static void readCastling(const char *field, const char *sq, CastlingRead &r) {
 // positions alike but for the rooks their rights belong to differ.
 static void setUpCastling(Board &pos, const int *rook) {
     pos.freeCastling = false;
+    pos.castlingKey = 0;
     for (int s = 0; s < 64; s++) pos.castleMask[s] = chess960 ? STATE_BITS : castleMask[s];
     for (int i = 0; i < 4; i++) {
         const int right = CASTLE_WK << i, side = i & 1, wing = i >> 1;
@@ -164,9 +165,10 @@ static void setUpCastling(Board &pos, const int *rook) {
         } else {
             pos.castleMove[i] = freeCastlingMove(k, r, side);
             pos.freeCastling = true;
-            pos.positionKey ^= pieceKey(r, wing ? EP_CAPTURE : NO_PIECE, side);
+            pos.castlingKey ^= pieceKey(r, wing ? EP_CAPTURE : NO_PIECE, side);
         }
     }
+    pos.positionKey ^= pos.castlingKey;
 }
 
 // The letters of the pieces on a board.

@@ -49,6 +49,8 @@ struct Board {
     // target included, its start not) and the move. freeCastling: a right stands whose king or
     // rook is not on the squares of the usual start. shredderFen: the rights were given by files.
     int castleMask[64];
+    // What the rights' rooks put into positionKey at set-up (0 for the usual start's).
+    uint64_t castlingKey;
     Bitboard castleEmpty[4];
     Bitboard castleCrossed[4];
     Move castleMove[4];

@@ -1,5 +1,6 @@
 #include "engine/clock.h"
 #include <sys/time.h>
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -8,7 +9,6 @@ int movesPerControl = 0;
 int baseMinutes = 5;
 int baseSeconds = 0;
 int incrementMillis = 0;
-int moveTimeMillis = 0;
 int movesToGoGiven = 0;
 int moveOverheadMillis = DEFAULT_MOVE_OVERHEAD_MS;
 
@@ -46,8 +46,8 @@ void computeFixedLimits(int moveTimeMs) {
 }
 
 void setThinkLimits(int plyIndexValue) {
-    if (moveTimeMillis > 0) {
-        computeFixedLimits(moveTimeMillis);
+    if (searchSession.limits.moveTimeMillis > 0) {
+        computeFixedLimits(searchSession.limits.moveTimeMillis);
         return;
     }
     // The move overhead is kept back from the clock (in whole centiseconds, rounded up).

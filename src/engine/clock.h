@@ -12,9 +12,6 @@ extern int movesPerControl;
 extern int baseMinutes;
 extern int baseSeconds;
 extern int incrementMillis;
-// Fixed time per move in milliseconds (0: the clock and the control rule). A think with a fixed
-// time searches until it is used up, less a reserve.
-extern int moveTimeMillis;
 // Milliseconds kept back from every think (Move Overhead) for the lag of a GUI or a network: the
 // move still has to reach the controller.
 extern int moveOverheadMillis;

@@ -34,7 +34,7 @@ bool flushOutput() {
     const int error = gone ? EPIPE : errno;
     outputFailed = 1;
     stopInput();
-    stopSearch = 1;
+    searchSession.stop = 1;
     if (!terminationAsked()) fprintf(stderr, "kestrova: standard output: %s; ending\n", strerror(error));
     return false;
 }
@@ -74,13 +74,13 @@ bool readLineOrQuit(char *buf, bool wait) {
 
 void pollInput() {
     const uint64_t elapsed = nowMillis() - searchStart;
-    if (!pondering && !analyzeMode && !infiniteSearch) {
-        if (elapsed > hardLimit) stopSearch = 1;
-        else if (elapsed > softLimit && !mainThread.scoreDropped) stopSearch = 1;
+    if (!pondering && !analyzeMode && !searchSession.limits.infinite) {
+        if (elapsed > hardLimit) searchSession.stop = 1;
+        else if (elapsed > softLimit && !searchSession.main.scoreDropped) searchSession.stop = 1;
     }
     if (!inputPending()) return;
     if (inputHook) inputHook();
-    else stopSearch = 1;
+    else searchSession.stop = 1;
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -44,14 +44,14 @@ static long long hashShownHigh() { return (long long)hashMibCeiling(); }
 static void setMultiPv(long long v) { multiPv = (int)v; }
 
 static void setThreads(long long v) {
-    threadsWanted = (int)v;
+    searchSession.threadsWanted = (int)v;
     const int made = applyThreads();
-    if (made < threadsWanted) {
+    if (made < searchSession.threadsWanted) {
         char text[80];
         snprintf(text, sizeof text, "Threads %lld: only %d threads can be had", v, made);
         sayError(text);
     }
-    threadsWanted = made;
+    searchSession.threadsWanted = made;
 }
 
 static void clearHash(long long) {

@@ -3,11 +3,12 @@
 #include "board/position.h"
 #include "game/gamemove.h"
 #include "search/search.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
 PonderStart startPonder() {
-    ponderMove = legalPvMove(mainThread, gameBoard, gameBoard.sideToMove, 1);
+    ponderMove = legalPvMove(searchSession.main, gameBoard, gameBoard.sideToMove, 1);
     if (ponderMove) {
         pondering = 1;
         if (playGameMove(ponderMove) != GAME_ON) {

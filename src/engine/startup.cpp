@@ -34,7 +34,7 @@ static void applyOptions(int argc, char **argv) {
     if (argc > 2) {
         // The depth as "sd" takes it: 0 to the deepest iteration; no number leaves it.
         const NumberRead depth = readNumber(argv[2], 0, MAX_PLY);
-        if (depth.length) maxDepth = (int)depth.value;
+        if (depth.length) searchSession.limits.depth = (int)depth.value;
     }
     if (argc > 3) {
         if (!setUpPosition(argv[3])) {
@@ -111,7 +111,7 @@ void startEngine(int argc, char **argv) {
     outputLineOpen = 1;
     applyOptions(argc, argv);
     buildEvalTables();
-    pollHook = pollInput;
+    searchSession.poll = pollInput;
     pendingLine[0] = 0;
     flushOutput();
 }

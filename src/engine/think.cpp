@@ -10,31 +10,36 @@
 #include "game/book.h"
 #include "game/gamemove.h"
 #include "movegen/generator.h"
+#include "search/hashtable.h"
 #include "search/search.h"
-#include "system/workers.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
 int engineSide = -1;
-int maxDepth = 32;
 int postMode = 1;
 int ponderOn = 0;
 int analyzeMode;
-int infiniteSearch;
 int multiPv = 1;
 PvLine pvLines[MAX_MULTI_PV];
 int pvLineCount;
-int threadsWanted = 1;
 
 SearchCounts reportedCounts;
 void (*reportIteration)(int line, uint64_t elapsed);
 GameResult (*reportMove)(Move best, bool fromBook, int score, uint64_t elapsed);
 
+void clearGameTables() {
+    clearHashTables();
+    clearSearchTables();
+}
+
 void newGame() {
     loadBook();
     newStrengthGame();
+    // A fixed seed replays its game: every game starts from empty tables.
+    if (strengthSeed) clearGameTables();
     engineSide = BLACK;
-    maxDepth = 32;
+    searchSession.limits.depth = 32;
     resetSearchState();
 }
 
@@ -68,7 +73,7 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     Move saved[MOVE_LIST_SIZE];
     for (int i = 0; i < savedCount; i++) saved[i] = t.rootMoves[i];
     int lines = 1;
-    for (; lines < wanted && !searchStopped(); lines++) {
+    for (; lines < wanted && !searchStopped(t); lines++) {
         t.rootMoveCount = 0;
         for (int i = 0; i < allowedCount; i++) {
             bool found = false;
@@ -79,7 +84,7 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
         if (lines < pvLineCount)
             for (int j = 0; j < previous.length; j++) t.pvMoves[0][j] = previous.moves[j];
         const int score = search(t, {checkers, side, t.iterDepth});
-        if (searchStopped()) break;
+        if (searchStopped(t)) break;
         keepLine(t, lines, score);
     }
     t.rootMoveCount = savedCount;
@@ -97,50 +102,13 @@ static int searchMoreLines(SearchThread &t, Bitboard checkers, int side, const M
     return lines;
 }
 
-// The iteration the main thread is searching, which the helpers follow.
-static std::atomic<int> mainIteration;
-
-// A helper's part of a think: iterative deepening of the main thread's root on its own copy of
-// the position, until the main thread stops it. Half the helpers search the main thread's
-// iteration, the other half the one after it, and a helper whose iteration is done before the
-// main thread's goes one deeper; so that most of their value entries, which the table keeps by
-// depth, are those the main thread asks for next, and their moves order its search. Their results
-// reach the main thread only through the hash tables.
-static void helperThink(int index) {
-    SearchThread &t = *searchThreads[index];
-    const int side = t.pos.sideToMove;
-    const Bitboard checkers = checkersOf(t.pos, t.pos.kingSquare[side], side);
-    for (int depth = 0; !searchStopped();) {
-        const int along = mainIteration.load(std::memory_order_relaxed) + (index & 1);
-        depth = along > depth ? along : depth + 1;
-        if (depth > MAX_PLY) break;
-        t.iterDepth = depth;
-        t.scoreDropped = 0;
-        const int score = search(t, {checkers, side, depth});
-        t.iterScore[depth] = score;
-        if (searchStopped() || t.pvLength[0] == 0) break;
-        t.finishedDepth = depth;
-        t.finishedScore = score;
-        t.finishedLength = t.pvLength[0];
-        for (int j = 0; j < t.pvLength[0]; j++) t.finishedPv[j] = t.pvMoves[0][j];
-    }
-    publishCounts(t);
-}
-
 // After the helpers have stopped: the result of the think chosen among the threads' finished
-// iterations (chooseResult), the main thread's counted by mainDepth, its last finished one, with
-// the line it has. A helper's line, when chosen, becomes the main thread's, and is reported as an
-// iteration of its own. Returns whether a helper's was.
-static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) {
-    ThreadResult results[MAX_SEARCH_THREADS];
-    results[0] = {mainDepth, main.iterScore[main.iterDepth < depthLimit ? main.iterDepth : depthLimit]};
-    for (int i = 1; i < searchThreadCount; i++) {
-        const SearchThread &h = *searchThreads[i];
-        results[i] = {h.finishedDepth <= depthLimit ? h.finishedDepth : 0, h.finishedScore};
-    }
-    const int chosen = chooseResult(results, searchThreadCount);
+// iterations (chosenThread). A helper's line, when chosen, becomes the main thread's, and is
+// reported as an iteration of its own. Returns whether a helper's was.
+static bool takeChosenResult(SearchThread &main, int depthLimit) {
+    const int chosen = chosenThread(*main.session, depthLimit);
     if (chosen <= 0) return false;
-    const SearchThread &h = *searchThreads[chosen];
+    const SearchThread &h = *main.session->threads[chosen];
     main.iterDepth = h.finishedDepth;
     main.iterScore[main.iterDepth] = h.finishedScore;
     main.pvLength[0] = h.finishedLength;
@@ -150,51 +118,23 @@ static bool takeChosenResult(SearchThread &main, int mainDepth, int depthLimit) 
     return true;
 }
 
-// Makes wanted search threads (fewer when the helpers cannot all be had); returns how many.
-static int makeThreads(int wanted) {
-    if (wanted == searchThreadCount) return searchThreadCount;
-    int count = resizeSearchThreads(wanted);
-    count = 1 + setWorkerCount(count - 1, helperThink);
-    return resizeSearchThreads(count);
-}
-
-int applyThreads() { return makeThreads(threadsWanted); }
-
-// The helpers start on the main thread's root: its position and root moves.
-static void startHelpers(const SearchThread &main) {
-    mainIteration.store(1, std::memory_order_relaxed);
-    for (int i = 1; i < searchThreadCount; i++) {
-        SearchThread &t = *searchThreads[i];
-        t.pos = main.pos;
-        t.rootMoveCount = main.rootMoveCount;
-        for (int j = 0; j < main.rootMoveCount; j++) t.rootMoves[j] = main.rootMoves[j];
-    }
-    startWorkers();
-}
-
-// The main thread's search is over: the helpers stop at their next node. stopSearch is left as the
-// main thread's search left it.
-static void stopHelpers() {
-    const int stopped = stopSearch;
-    stopSearch = 1;
-    waitWorkers();
-    stopSearch = stopped;
-}
+int applyThreads() { return makeSearchThreads(searchSession.threadsWanted); }
 
 ThinkResult think() {
     // A strength level plays at one thread, whatever Threads says (analysis stays at full strength).
-    makeThreads(strengthLimited() && !analyzeMode && !infiniteSearch ? 1 : threadsWanted);
+    makeSearchThreads(strengthLimited() && !analyzeMode && !searchSession.limits.infinite ? 1 : searchSession.threadsWanted);
     // The search works on its thread's copy of the game's position.
-    SearchThread &t = mainThread;
+    SearchSession &s = searchSession;
+    SearchThread &t = s.main;
     Board &pos = t.pos;
     pos = gameBoard;
-    t.rootMoveCount = searchMoveCount;
-    for (int i = 0; i < searchMoveCount; i++) t.rootMoves[i] = searchMoves[i];
+    t.rootMoveCount = s.limits.searchMoveCount;
+    for (int i = 0; i < s.limits.searchMoveCount; i++) t.rootMoves[i] = s.limits.searchMoves[i];
     const int side = pos.sideToMove;
     const Bitboard checkers = checkersOf(pos, pos.kingSquare[side], side);
 
     // The depth limit of this think, kept within the iteration table.
-    int depthLimit = maxDepth;
+    int depthLimit = s.limits.depth;
     if (depthLimit > 63) depthLimit = 63;
     if (depthLimit < 1) depthLimit = 1;
     resetSearchState();
@@ -222,14 +162,17 @@ ThinkResult think() {
     // A move read during pondering waited for the ponder search to end: our clock ran since.
     if (pendingLineAt && pendingLineAt <= searchStart) searchStart = pendingLineAt;
     pendingLineAt = 0;
-    srand((unsigned)(uint32_t)searchStart);
+    // The book's draw: from the clock, or with a fixed seed from the game's seed and the position,
+    // so that the same seed and moves choose the same book moves.
+    const uint64_t draw = strengthSeed ? gameSeed ^ pos.positionKey : searchStart;
+    srand((unsigned)(uint32_t)(draw ^ draw >> 32));
 
     // A weakened level (not in analysis): its noise, its node budget from the second iteration
     // on, and its end of the book.
-    const StrengthLevel level = analyzeMode || infiniteSearch ? StrengthLevel{0, 0, BOOK_PLIES} : strengthLevel();
-    evalNoise = level.noise;
-    evalNoiseSeed = gameSeed;
-    const uint64_t givenNodeLimit = nodeLimit;
+    const StrengthLevel level = analyzeMode || s.limits.infinite ? StrengthLevel{0, 0, BOOK_PLIES} : strengthLevel();
+    s.noise = level.noise;
+    s.noiseSeed = gameSeed;
+    const uint64_t givenNodeLimit = s.limits.nodes;
     if (bookActive && !analyzeMode && plyIndex(pos) >= level.bookPlies) bookActive = 0;
 
     Move best = 0;
@@ -249,15 +192,13 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        if (searchThreadCount > 1) startHelpers(t);
-        int mainDepth = 0;  // the main thread's last finished iteration
+        if (searchSession.threadCount > 1) startHelpers();
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
-            mainIteration.store(t.iterDepth, std::memory_order_relaxed);
+            searchSession.mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
             t.iterScore[t.iterDepth] = search(t, {checkers, side, t.iterDepth});
-            if (!searchStopped()) mainDepth = t.iterDepth;
             elapsed = nowMillis() - searchStart;
-            if (searchStopped() && t.pvLength[0] == 0) {
+            if (searchStopped(t) && t.pvLength[0] == 0) {
                 // Stopped before a root move was done: the line of the iteration before stands,
                 // its moves still in row 0, with the reply to ponder on.
                 t.iterDepth--;
@@ -281,22 +222,22 @@ ThinkResult think() {
                 if (postMode && reportIteration)
                     for (int k = 0; k < pvLineCount; k++) reportIteration(k, elapsed);
             }
-            if (!pondering && !infiniteSearch) {
+            if (!pondering && !searchSession.limits.infinite) {
                 if (t.iterScore[t.iterDepth] >= mateIn(t.iterDepth)) break;
                 // Past half its budget another iteration would rarely end in time; a fixed
                 // time per move is searched to its end.
-                if (!analyzeMode && !moveTimeMillis && elapsed > softLimit / 2) break;
+                if (!analyzeMode && !s.limits.moveTimeMillis && elapsed > softLimit / 2) break;
             }
-            if (searchStopped()) break;
-            if (level.nodes && (!nodeLimit || nodeLimit > level.nodes)) {
-                nodeLimit = level.nodes;
-                shareNodeLimit(searchThreadCount);
+            if (searchStopped(t)) break;
+            if (level.nodes && (!s.limits.nodes || s.limits.nodes > level.nodes)) {
+                s.limits.nodes = level.nodes;
+                shareNodeLimit(searchSession.threadCount);
             }
         }
-        if (searchThreadCount > 1) {
+        if (searchSession.threadCount > 1) {
             stopHelpers();
             // With one line, and not in xboard's analysis, which ends without a move.
-            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, mainDepth, depthLimit)) {
+            if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, depthLimit)) {
                 reportedCounts = searchCounts();
                 if (postMode && reportIteration) reportIteration(0, nowMillis() - searchStart);
             }
@@ -305,8 +246,8 @@ ThinkResult think() {
         best = t.iterDepth >= 1 ? t.pvMoves[0][0] : firstLegal;
     }
 
-    nodeLimit = givenNodeLimit;
-    evalNoise = 0;
+    s.limits.nodes = givenNodeLimit;
+    s.noise = 0;
 
     pondering = 0;
     if (ponderMove) {

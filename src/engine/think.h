@@ -11,12 +11,9 @@
 inline namespace KESTROVA_NAMESPACE {
 
 extern int engineSide;
-extern int maxDepth;
 extern int postMode;
 extern int ponderOn;
 extern int analyzeMode;
-// Set for a search that ends only when told to: no time limits, no early end at a mate.
-extern int infiniteSearch;
 
 const int MAX_MULTI_PV = 64;
 // How many principal variations each iteration finds (1 to MAX_MULTI_PV): the best line, then
@@ -31,11 +28,8 @@ struct PvLine {
 extern PvLine pvLines[MAX_MULTI_PV];
 extern int pvLineCount;
 
-// The search threads wanted (UCI's Threads, xboard's cores), 1 to MAX_SEARCH_THREADS; think makes
-// them at its start, applyThreads at once.
-extern int threadsWanted;
-// Makes threadsWanted search threads, outside a think. Returns how many there are: fewer when the
-// memory or the system's threads cannot be had.
+// Makes searchSession.threadsWanted search threads, outside a think. Returns how many there are:
+// fewer when the memory or the system's threads cannot be had.
 int applyThreads();
 
 // The counts the reports give: the search's, summed over its threads, as they stood when the
@@ -60,7 +54,11 @@ enum ThinkResult {
 };
 // Thinks for the side to move.
 ThinkResult think();
-// Starts the main loop's new game: the book, the initial position, the engine playing black.
+// Starts the main loop's new game: the book, the initial position, the engine playing black; with
+// a fixed strength seed, from empty tables (clearGameTables), so that the seed replays the game.
 void newGame();
+// Empties the hash tables, the killers, the history and the principal variations: what earlier
+// games left.
+void clearGameTables();
 
 }  // namespace KESTROVA_NAMESPACE

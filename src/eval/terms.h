@@ -192,10 +192,10 @@ __attribute__((always_inline)) inline int sideTerms(const Board &pos, int &phase
         zoneHitCount += zoneHits(reach, kingZone);
         const Square k = pos.kingSquare[s];
         Bitboard line;
-        if (((x ^ k) & 0x38) == 0) line = rankLine(x);
-        else if (((x ^ k) & 7) == 0) line = fileLine(x);
-        else if ((x - k) % 7 == 0) line = antiMask[x];
-        else line = diagMask[x];
+        if (sameRank(x, k)) line = rankLine(x);
+        else if (sameFile(x, k)) line = fileLine(x);
+        else if (onDiagonalStep(k, x)) line = diagMask[x];
+        else line = antiMask[x];
         score += bitCount(reach & line);
     }
 

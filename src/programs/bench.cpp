@@ -101,7 +101,7 @@ static void startPosition(int depth) {
     ponderMove = 0;
     pendingLine[0] = 0;
     engineSide = gameBoard.sideToMove;
-    maxDepth = depth;
+    searchSession.limits.depth = depth;
 }
 
 // Called by main (src/dispatch.cpp) in the copy built for this CPU.
@@ -122,12 +122,12 @@ int programMain(int argc, char **argv) {
     }
     FILE *report = stdout;
     initAllTables();
-    threadsWanted = threads;
+    searchSession.threadsWanted = threads;
     if (applyThreads() != threads) {
         fprintf(stderr, "kestrova-bench: %d threads cannot be had\n", threads);
         return 2;
     }
-    pollHook = keepSearching;
+    searchSession.poll = keepSearching;
     reportMove = keepMove;
     uint64_t total = 0;
     double seconds = 0;  // spent in think() only, not in the resets between positions
@@ -154,7 +154,7 @@ int programMain(int argc, char **argv) {
         char move[6];
         fprintf(report, "%2d  nodes %10llu  qnodes %10llu  evals %10llu  best %s\n", i + 1,
                 (unsigned long long)counts.nodes, (unsigned long long)counts.qNodes, (unsigned long long)counts.evals,
-                moveText(mainThread.pvMoves[0][0], move));
+                moveText(searchSession.main.pvMoves[0][0], move));
         fflush(report);
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);

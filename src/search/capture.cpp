@@ -3,6 +3,7 @@
 #include "movegen/generator.h"
 #include "search/search.h"
 #include "search/searchmove.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 

@@ -7,54 +7,27 @@
 #include "search/hashtable.h"
 #include "search/movepick.h"
 #include "search/searchmove.h"
+#include "search/session.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
 const int nullMarginSteps[8] = {4, 13, 43, 149, 519, 1809, 6311, 22027};
 
-std::atomic<int> stopSearch;
-int evalNoise;
-uint64_t evalNoiseSeed;
+SearchSession searchSession;
 
 // Two uniform draws from the key and the seed, so that small errors are common and large ones rare.
-__attribute__((noinline, cold)) int noiseOf(uint64_t key) {
-    uint64_t z = key ^ evalNoiseSeed;
+__attribute__((noinline, cold)) int noiseOf(const SearchSession &s, uint64_t key) {
+    uint64_t z = key ^ s.noiseSeed;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    const uint32_t range = 2 * evalNoise + 1;
-    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - evalNoise;
-}
-uint64_t nodeLimit;
-// Each thread's share of nodeLimit: read by every thread, changed by the main thread.
-static std::atomic<uint64_t> nodeLimitShare;
-void (*pollHook)();
-Move searchMoves[MOVE_LIST_SIZE];
-int searchMoveCount;
-
-SearchThread mainThread;
-SearchThread *searchThreads[MAX_SEARCH_THREADS] = {&mainThread};
-int searchThreadCount = 1;
-
-int resizeSearchThreads(int count) {
-    if (count < 1) count = 1;
-    if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
-    for (; searchThreadCount > count; searchThreadCount--) {
-        delete searchThreads[searchThreadCount - 1];
-        searchThreads[searchThreadCount - 1] = nullptr;
-    }
-    for (; searchThreadCount < count; searchThreadCount++) {
-        SearchThread *t = new (std::nothrow) SearchThread();
-        if (!t) break;
-        t->index = searchThreadCount;
-        searchThreads[searchThreadCount] = t;
-    }
-    return searchThreadCount;
+    const uint32_t range = 2 * s.noise + 1;
+    return (int)(((uint32_t)z % range + (uint32_t)(z >> 32) % range) / 2) - s.noise;
 }
 
 void clearSearchTables() {
-    for (int i = 0; i < searchThreadCount; i++) {
-        SearchThread &t = *searchThreads[i];
+    for (int i = 0; i < searchSession.threadCount; i++) {
+        SearchThread &t = *searchSession.threads[i];
         memset(t.killerMove, 0, sizeof t.killerMove);
         memset(t.historyScore, 0, sizeof t.historyScore);
         memset(t.pvMoves, 0, sizeof t.pvMoves);
@@ -63,22 +36,23 @@ void clearSearchTables() {
 }
 
 void ageSearchTables() {
-    for (int i = 0; i < searchThreadCount; i++) {
-        SearchThread &t = *searchThreads[i];
+    for (int i = 0; i < searchSession.threadCount; i++) {
+        SearchThread &t = *searchSession.threads[i];
         memmove(t.killerMove, t.killerMove + 1, sizeof(Move) * (KILLER_SLOTS - 1));
         memset(t.historyScore, 0, sizeof t.historyScore);
     }
 }
 
 void shareNodeLimit(int threads) {
-    nodeLimitShare.store((nodeLimit + threads - 1) / threads, std::memory_order_relaxed);
+    SearchSession &s = searchSession;
+    s.nodeShare.store((s.limits.nodes + threads - 1) / threads, std::memory_order_relaxed);
 }
 
 void resetSearchState() {
-    stopSearch = 0;
-    shareNodeLimit(searchThreadCount);
-    for (int i = 0; i < searchThreadCount; i++) {
-        SearchThread &t = *searchThreads[i];
+    searchSession.stop = 0;
+    shareNodeLimit(searchSession.threadCount);
+    for (int i = 0; i < searchSession.threadCount; i++) {
+        SearchThread &t = *searchSession.threads[i];
         t.nodeCount = 0;
         t.qNodeCount = 0;
         t.eval.evalCount = 0;
@@ -98,10 +72,10 @@ void publishCounts(SearchThread &t) {
 }
 
 SearchCounts searchCounts() {
-    const SearchThread &main = mainThread;
+    const SearchThread &main = searchSession.main;
     SearchCounts counts = {main.nodeCount, main.qNodeCount, main.eval.evalCount};
-    for (int i = 1; i < searchThreadCount; i++) {
-        const SearchThread &t = *searchThreads[i];
+    for (int i = 1; i < searchSession.threadCount; i++) {
+        const SearchThread &t = *searchSession.threads[i];
         counts.nodes += t.nodesPublished.load(std::memory_order_relaxed);
         counts.qNodes += t.qNodesPublished.load(std::memory_order_relaxed);
         counts.evals += t.evalsPublished.load(std::memory_order_relaxed);
@@ -147,15 +121,15 @@ int nullReduction(int depth, int margin) {
 // poll of the clock and the input.
 static __attribute__((noinline)) void checkCounts(SearchThread &t) {
     publishCounts(t);
-    if (t.index == 0 && (t.nodeCount & (POLL_NODES - 1)) == 0 && pollHook) pollHook();
+    if (t.index == 0 && (t.nodeCount & (POLL_NODES - 1)) == 0 && t.session->poll) t.session->poll();
 }
 
 // The node count with its checks; true once the search is to stop.
 __attribute__((always_inline)) static inline bool countNode(SearchThread &t) {
     if ((++t.nodeCount & (PUBLISH_NODES - 1)) == 0) checkCounts(t);
-    const uint64_t limit = nodeLimitShare.load(std::memory_order_relaxed);
-    if (limit && t.nodeCount + t.qNodeCount >= limit) stopSearch = 1;
-    return searchStopped();
+    const uint64_t limit = t.session->nodeShare.load(std::memory_order_relaxed);
+    if (limit && t.nodeCount + t.qNodeCount >= limit) t.session->stop = 1;
+    return searchStopped(t);
 }
 
 // The fifty-move draw or one earlier occurrence of fullKey, for a position whose ply counter has
@@ -285,7 +259,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
             const int v = -searchNode(t, 0, opp, depth - r, ply + 1, -beta, -alpha, 0, 0);
             pos.stateFlags = savedFlags;
             pos.plyCounter -= PLY_STEP;
-            if (!searchStopped() && v >= beta) {
+            if (!searchStopped(t) && v >= beta) {
                 storeValue(valueKey, valueToTable(v, ply), 0);
                 return beta;
             }
@@ -385,7 +359,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
         }
 
         // A stopped search and a move no better than the best so far change nothing.
-        if (searchStopped() || v <= best) continue;
+        if (searchStopped(t) || v <= best) continue;
 
         // A better move goes into the move table; a cut-off raises the history and the killer of
         // a quiet move.
@@ -418,7 +392,7 @@ int searchNode(SearchThread &t, Bitboard checkers, int side, int depth, int ply,
     if (picker.count == 0) return checkers ? matedIn(ply) : 0;
 
     // The list is done: an upper bound where no move raised alpha.
-    if (!searchStopped()) {
+    if (!searchStopped(t)) {
         if (!pvNode) storeValue(valueKey, valueToTable(best, ply), 1);
         else if (result == alpha) storeValue(valueKey, valueToTable(alpha, ply), 1);
     }

@@ -1,7 +1,7 @@
 // The alpha-beta search: principal variation, killers and history, and the capture search at
 // its leaves, all of it in the search thread's object. playGameMove ages the killers and clears
 // the history; the per-search state starts afresh in resetSearchState, before each think. The
-// search learns of time and input only through pollHook.
+// search learns of time and input only through its session's poll (search/session.h).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -53,10 +53,13 @@ extern const int nullMarginSteps[8];
 // variation, killers and history, the counters and the evaluation's caches. The search functions
 // take their thread's object and work on its Board. Zeroed at the start; the killers and the
 // history carry over from one think to the next (ageSearchTables at each game move).
+struct SearchSession;
 struct SearchThread {
     Board pos;
     // 0 for the main thread, which alone looks at the clock and the input.
     int index;
+    // The session the thread searches for (search/session.h).
+    SearchSession *session;
     Move moveList[MOVE_LIST_PLIES + 1][MOVE_LIST_SIZE];
     int moveCount[MOVE_LIST_PLIES];
     Move pvMoves[64][64];
@@ -93,34 +96,9 @@ struct SearchThread {
     EvalState eval;
 };
 
-// The thread the think driver searches on (the program's own thread).
-extern SearchThread mainThread;
-
-// The search threads: searchThreads[0] is mainThread, 1 to searchThreadCount - 1 the helpers,
-// which search the same root on copies of the position and share only the hash tables.
-const int MAX_SEARCH_THREADS = 512;
-extern SearchThread *searchThreads[MAX_SEARCH_THREADS];
-extern int searchThreadCount;
-// Makes count search threads (1 to MAX_SEARCH_THREADS), the new ones zeroed; only while no search
-// runs. Returns the number there are: fewer when the memory cannot be had.
-int resizeSearchThreads(int count);
 // Publishes t's counts (nodesPublished and the others).
 void publishCounts(SearchThread &t);
 
-// Set to end the search: every thread looks at it at every node.
-extern std::atomic<int> stopSearch;
-inline bool searchStopped() { return stopSearch.load(std::memory_order_relaxed); }
-// The limits of one search, set by the front end before it starts. The search stops once a
-// thread's nodeCount + qNodeCount reaches its share of nodeLimit (0: no limit): the limit is shared
-// evenly among the threads by shareNodeLimit, which resetSearchState calls (and think again when
-// it changes the limit during a think).
-extern uint64_t nodeLimit;
-// The root moves a search may choose from (UCI's searchmoves; searchMoveCount 0: every legal move).
-extern Move searchMoves[MOVE_LIST_SIZE];
-extern int searchMoveCount;
-// Called by the main thread every POLL_NODES of its nodes to look at the clock and the input; it
-// may set stopSearch.
-extern void (*pollHook)();
 // The node intervals (powers of two) of the poll and of a thread's publishing of its counts.
 const uint64_t POLL_NODES = 65536;
 const uint64_t PUBLISH_NODES = 1024;
@@ -131,25 +109,6 @@ struct SearchCounts {
 };
 SearchCounts searchCounts();
 
-// A weakened level's noise (set by think for one search): when evalNoise is set, every static
-// value is off by up to evalNoise centipawns, the same for a position as long as evalNoiseSeed
-// stays.
-extern int evalNoise;
-extern uint64_t evalNoiseSeed;
-// The noise of a position with this key, for white; out of line, off the path of full strength.
-int noiseOf(uint64_t key);
-
-// The static value of the thread's position for side: the evaluation and the material, and the
-// noise of a weakened level. Every evaluation of the search comes through here.
-inline int staticValue(SearchThread &t, int side) {
-    const int value = evaluate(t.pos, t.eval, side) + (side == WHITE ? t.pos.material : -t.pos.material);
-    if (__builtin_expect(evalNoise != 0, 0))
-        return value + (side == WHITE ? noiseOf(t.pos.positionKey) : -noiseOf(t.pos.positionKey));
-    return value;
-}
-
-// Shares nodeLimit among the threads that search.
-void shareNodeLimit(int threads);
 // Halves every history count of t.
 void halveHistory(SearchThread &t);
 // Empties every thread's killers, history and principal variation (the hash tables stay).

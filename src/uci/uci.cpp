@@ -145,7 +145,7 @@ static void printIdentity() {
 static void printIteration(int line, uint64_t elapsed) {
     closeOpenLine();
     const PvLine &pv = pvLines[line];
-    const SearchThread &t = mainThread;
+    const SearchThread &t = searchSession.main;
     const SearchCounts &counts = reportedCounts;
     const uint64_t nodes = counts.nodes + counts.qNodes;
     const int mate = movesToMate(pv.score);
@@ -169,8 +169,8 @@ static uint64_t currmoveSaidAt;
 static void pollWithCurrentMove() {
     pollInput();
     const uint64_t now = nowMillis();
-    const SearchThread &t = mainThread;
-    if (stopSearch || uciQuit || t.rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000)
+    const SearchThread &t = searchSession.main;
+    if (searchStopped(t) || uciQuit || t.rootMovesBegun == 0 || now < searchStart + 1000 || now < currmoveSaidAt + 1000)
         return;
     currmoveSaidAt = now;
     int legal = t.moveCount[0];
@@ -192,7 +192,7 @@ static void sendBestMove() {
 static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
     char a[6], b[6];
     const int length = snprintf(bestLine, sizeof bestLine, "bestmove %s", moveText(best, a));
-    const SearchThread &t = mainThread;
+    const SearchThread &t = searchSession.main;
     if (!fromBook && t.iterDepth >= 1 && t.pvLength[0] >= 2 && t.pvMoves[0][0] == best) {
         const int side = gameBoard.sideToMove;
         makeMove(gameBoard, best, side);
@@ -209,13 +209,13 @@ static GameResult reportBestMove(Move best, bool fromBook, int, uint64_t) {
 static void inputDuringSearch() {
     static char line[LINE_SIZE];
     if (commandPending || uciQuit) {
-        stopSearch = 1;
+        searchSession.stop = 1;
         return;
     }
     const int n = readLine(line, false);
     if (n == LINE_END_OF_INPUT) {
         uciQuit = 1;
-        stopSearch = 1;
+        searchSession.stop = 1;
     } else if (n >= 0) {
         uciSearchLine(line);
     }
@@ -228,7 +228,7 @@ void installUciHooks() {
     reportMove = reportBestMove;
     inputHook = inputDuringSearch;
     sayError = sayAsInfoString;
-    pollHook = pollWithCurrentMove;
+    searchSession.poll = pollWithCurrentMove;
     postMode = 1;
     analyzeMode = 0;
     ponderOn = 0;
@@ -242,9 +242,11 @@ static void playedAsStartpos() {
     gameKnown = true;
 }
 
+// A new game starts from empty tables, as UCI's GUIs expect of ucinewgame.
 static void newUciGame() {
     quietGame = true;
     newGame();
+    if (!strengthSeed) clearGameTables();  // with a fixed seed newGame has
     quietGame = false;
     if (!ownBook) bookActive = 0;
     playedAsStartpos();
@@ -410,14 +412,15 @@ static void startGo(char **words, int count) {
         return;
     }
     const int side = gameBoard.sideToMove;
+    SearchLimits &limits = searchSession.limits;
     clockCentis = NO_CLOCK_CENTIS;
     incrementMillis = 0;
     movesToGoGiven = 0;
-    moveTimeMillis = 0;
-    maxDepth = 32;
-    nodeLimit = 0;
-    searchMoveCount = 0;
-    infiniteSearch = 0;
+    limits.moveTimeMillis = 0;
+    limits.depth = 32;
+    limits.nodes = 0;
+    limits.searchMoveCount = 0;
+    limits.infinite = 0;
     pondering = 0;
     ponderMove = 0;
     bool infinite = false, ponder = false, limited = false, depthGiven = false, searchMovesGiven = false;
@@ -450,8 +453,9 @@ static void startGo(char **words, int count) {
                     continue;
                 }
                 bool known = false;
-                for (int r = 0; r < searchMoveCount; r++) known = known || searchMoves[r] == (Move)m;
-                if (!known && searchMoveCount < MOVE_LIST_SIZE) searchMoves[searchMoveCount++] = (Move)m;
+                for (int r = 0; r < limits.searchMoveCount; r++) known = known || limits.searchMoves[r] == (Move)m;
+                if (!known && limits.searchMoveCount < MOVE_LIST_SIZE)
+                    limits.searchMoves[limits.searchMoveCount++] = (Move)m;
             }
             continue;
         }
@@ -484,35 +488,35 @@ static void startGo(char **words, int count) {
             movesToGoGiven = v > 0 ? (int)(v > 100000 ? 100000 : v) + 1 : 0;
             break;
         case GO_DEPTH:
-            maxDepth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
+            limits.depth = (int)(v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : v);
             depthGiven = limited = true;
             break;
         case GO_NODES:
-            nodeLimit = v < 1 ? 1 : (uint64_t)v;
+            limits.nodes = v < 1 ? 1 : (uint64_t)v;
             limited = true;
             break;
         case GO_MOVETIME:
-            moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
+            limits.moveTimeMillis = (int)(v < 1 ? 1 : v > 1000000000 ? 1000000000 : v);
             limited = true;
             break;
         case GO_MATE:
             // A mate in N moves lies within 2N - 1 plies.
-            maxDepth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
+            limits.depth = (int)(v < 1 ? 1 : v > 32 ? MAX_PLY : 2 * v - 1);
             depthGiven = limited = true;
             break;
         default:
             break;
         }
     }
-    if (searchMovesGiven && searchMoveCount == 0 && !positionRefused)
+    if (searchMovesGiven && limits.searchMoveCount == 0 && !positionRefused)
         infoString("searchmoves: no legal move given, every move is searched");
     // A go with no limit at all searches until stop.
     if (!limited && !ponder) infinite = true;
     if (infinite) {
-        infiniteSearch = 1;
-        if (!depthGiven) maxDepth = MAX_PLY;
+        limits.infinite = 1;
+        if (!depthGiven) limits.depth = MAX_PLY;
     }
-    if (goNodeCap && (!nodeLimit || nodeLimit > goNodeCap)) nodeLimit = goNodeCap;
+    if (goNodeCap && (!limits.nodes || limits.nodes > goNodeCap)) limits.nodes = goNodeCap;
     goInfinite = infinite;
     goPonder = ponder;
     currmoveSaidAt = 0;
@@ -531,16 +535,16 @@ static void startGo(char **words, int count) {
     } else {
         // Analysis and a restricted search take no book move.
         const int bookWas = bookActive;
-        const bool skipBook = infinite || searchMoveCount > 0;
+        const bool skipBook = infinite || limits.searchMoveCount > 0;
         if (skipBook) bookActive = 0;
         pondering = ponder ? 1 : 0;
         think();
         if (skipBook) bookActive = bookWas;
     }
     pondering = 0;
-    infiniteSearch = 0;
-    nodeLimit = 0;
-    searchMoveCount = 0;
+    limits.infinite = 0;
+    limits.nodes = 0;
+    limits.searchMoveCount = 0;
     goPonder = false;
     if (uciQuit) return;
     if (goWaits) bestDeferred = true;
@@ -602,17 +606,14 @@ static void sayReady(char **, int) {
 
 static void sayIdentity(char **, int) { printIdentity(); }
 static void newGameAsked(char **, int) { newUciGame(); }
-static void positionAsked(char **words, int count) { setPosition(words, count); }
-static void goAsked(char **words, int count) { startGo(words, count); }
-static void optionAsked(char **words, int count) { setOption(words, count); }
 
 static void quit(char **, int) {
     uciQuit = 1;
-    stopSearch = 1;
+    searchSession.stop = 1;
 }
 
 static void stop(char **, int) {
-    stopSearch = 1;
+    searchSession.stop = 1;
     goWaits = false;
 }
 
@@ -645,9 +646,9 @@ static const UciCommand COMMANDS[] = {
     {"uci", sayIdentity, false, false, true},
     {"isready", sayReady, true, true, false},
     {"ucinewgame", newGameAsked, false, false, true},
-    {"position", positionAsked, false, false, true},
-    {"go", goAsked, false, false, true},
-    {"setoption", optionAsked, false, false, true},
+    {"position", setPosition, false, false, true},
+    {"go", startGo, false, false, true},
+    {"setoption", setOption, false, false, true},
     {"stop", stop, true, true, true},
     {"ponderhit", ponderHit, true, true, true},
     {"quit", quit, true, true, false},
@@ -691,7 +692,7 @@ void uciSearchLine(char *line) {
         memcpy(pendingCommand, line, length);
         pendingCommand[length] = 0;
         commandPending = true;
-        stopSearch = 1;
+        searchSession.stop = 1;
         goWaits = false;
     }
 }

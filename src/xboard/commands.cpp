@@ -180,7 +180,7 @@ static CommandCode setBoard(const char *fen) {
 }
 
 static CommandCode analyze(const char *) {
-    maxDepth = 86;
+    searchSession.limits.depth = 86;
     engineSide = gameBoard.sideToMove;
     analyzeMode = 1;
     return CMD_HANDLED;
@@ -212,7 +212,7 @@ static CommandCode hard(const char *) {
 // "sd N": the depth limit, 0 to the deepest iteration (think searches at least depth 1).
 static CommandCode setDepth(const char *text) {
     const NumberRead depth = readNumber(text, 0, MAX_PLY);
-    if (depth.length) maxDepth = (int)depth.value;
+    if (depth.length) searchSession.limits.depth = (int)depth.value;
     return CMD_HANDLED;
 }
 
@@ -226,7 +226,7 @@ static CommandCode setTime(const char *text) {
 static CommandCode level(const char *text) {
     readLevel(text);
     // A level ends a fixed time per move.
-    moveTimeMillis = 0;
+    searchSession.limits.moveTimeMillis = 0;
     return CMD_HANDLED;
 }
 
@@ -242,7 +242,7 @@ static CommandCode noPost(const char *) {
 
 static CommandCode secondsPerMove(const char *text) {
     int millis;
-    if (readSeconds(text, millis)) moveTimeMillis = millis > 0 ? millis : 0;
+    if (readSeconds(text, millis)) searchSession.limits.moveTimeMillis = millis > 0 ? millis : 0;
     return CMD_HANDLED;
 }
 
@@ -256,7 +256,7 @@ static CommandCode ping(const char *text) {
 // "cores N": the search threads from the next think on (a ponder search goes on with its own).
 static CommandCode cores(const char *text) {
     const NumberRead n = readNumber(text, 1, MAX_SEARCH_THREADS);
-    threadsWanted = n.length ? (int)n.value : 1;
+    searchSession.threadsWanted = n.length ? (int)n.value : 1;
     return CMD_HANDLED;
 }
 
@@ -280,8 +280,8 @@ static CommandCode status(const char *) {
     genLegalMoves(gameBoard, gameBoard.sideToMove, legal);
     const SearchCounts counts = thinking ? searchCounts() : reportedCounts;
     const uint64_t elapsed = (thinking ? nowMillis() : lastThinkEnd) - searchStart;
-    const int depth = mainThread.iterDepth < MAX_PLY ? mainThread.iterDepth : MAX_PLY;
-    const int begun = mainThread.rootMovesBegun < legal.count ? mainThread.rootMovesBegun : legal.count;
+    const int depth = searchSession.main.iterDepth < MAX_PLY ? searchSession.main.iterDepth : MAX_PLY;
+    const int begun = searchSession.main.rootMovesBegun < legal.count ? searchSession.main.rootMovesBegun : legal.count;
     closeOpenLine();
     printf("stat01: %llu %llu %d %d %d\n", (unsigned long long)(elapsed / 10),
            (unsigned long long)(counts.nodes + counts.qNodes), depth, thinking ? legal.count - begun : 0, legal.count);

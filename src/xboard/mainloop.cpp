@@ -30,7 +30,7 @@ static void printThinkingLine(int line, uint64_t elapsed) {
     const int mate = movesToMate(pv.score);
     const int score = mate > 0 ? 100000 + mate : mate < 0 ? -100000 + mate : pv.score;
     const SearchCounts &counts = reportedCounts;
-    printf("%2d %5d %6llu %9llu  ", mainThread.iterDepth, score, (unsigned long long)(elapsed / 10),
+    printf("%2d %5d %6llu %9llu  ", searchSession.main.iterDepth, score, (unsigned long long)(elapsed / 10),
            (unsigned long long)(counts.nodes + counts.qNodes));
     char buf[6];
     // ponderMove stays set until the expected reply arrives, also while a missed ponder search unwinds.
@@ -65,7 +65,7 @@ static GameResult playThoughtMove(Move best, bool fromBook, int score, uint64_t 
 static void inputDuringSearch() {
     // A line already waits for the main loop: nothing more is read before the search has ended.
     if (pendingLine[0]) {
-        stopSearch = 1;
+        searchSession.stop = 1;
         return;
     }
     if (!readLineOrQuit(pendingLine, false)) return;
@@ -76,7 +76,7 @@ static void inputDuringSearch() {
             flushOutput();
             pendingLine[0] = 0;
         } else {
-            stopSearch = 1;
+            searchSession.stop = 1;
             pendingLineAt = readAt;
         }
         return;
@@ -94,18 +94,18 @@ static void inputDuringSearch() {
         }
         pondering = 0;
         pendingLine[0] = 0;
-        stopSearch = 1;
+        searchSession.stop = 1;
     } else if (code == CMD_NOT_COMMAND &&
                parseMoveText(pendingLine, moveSide(ponderMove), ponderMove) == (int)ponderMove) {
         // The expected reply: the ponder search becomes the real one.
         pondering = 0;
         pendingLine[0] = 0;
         ponderMove = 0;
-        stopSearch = 0;
+        searchSession.stop = 0;
     } else {
         // The line waits for the main loop.
         pondering = 0;
-        stopSearch = 1;
+        searchSession.stop = 1;
         pendingLineAt = readAt;
     }
 }

@@ -97,7 +97,8 @@ static inline const char *boardProblem(int toMove) {
         key ^= zobristTable[s | kind << 6 | side << 9];
         sum += side == WHITE ? pieceValue[kind] : -pieceValue[kind];
     }
-    if (key != gameBoard.positionKey) return "positionKey differs from the xor of the piece keys";
+    if ((key ^ gameBoard.castlingKey) != gameBoard.positionKey)
+        return "positionKey differs from the xor of the piece keys (and the castling rooks' key)";
     if (sum != gameBoard.material) return "material differs from the sum of pieceValue";
     if (toMove != WHITE && toMove != BLACK) return "side to move is neither side";
     if (gameBoard.stateFlags & ~(EP_BITS | CASTLE_BITS)) return "stateFlags has bits beyond the ten used";
@@ -105,12 +106,20 @@ static inline const char *boardProblem(int toMove) {
     static const int rightBit[4] = {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ};
     static const int rightKing[4] = {4, 4, 60, 60};
     static const int rightRook[4] = {7, 0, 63, 56};
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4 && !chess960; i++) {
         if (!(gameBoard.stateFlags & rightBit[i])) continue;
         int side = i < 2 ? WHITE : BLACK;
         if (!(gameBoard.kindMask[KING] & gameBoard.sideMask[side] & squareBit[rightKing[i]]) ||
             !(gameBoard.kindMask[ROOK] & gameBoard.sideMask[side] & squareBit[rightRook[i]]))
             return "castling right without king and rook at home";
+    }
+    // Chess960's: the king on its first rank, the right's rook beside it on its wing.
+    for (int i = 0; i < 4 && chess960; i++) {
+        if (!(gameBoard.stateFlags & (CASTLE_WK << i))) continue;
+        const int side = i & 1, wing = i >> 1, r = gameBoard.castleRook[i], k = gameBoard.kingSquare[side];
+        if ((k >> 3) != (side == WHITE ? 0 : 7) || (r >> 3) != (k >> 3) || (wing ? r > k : r < k) ||
+            !(gameBoard.kindMask[ROOK] & gameBoard.sideMask[side] & squareBit[r]))
+            return "Chess960 castling right without its king and rook";
     }
     // An en-passant square lies behind a pawn of the side not to move that has just stepped two.
     if (int ep = gameBoard.stateFlags & EP_BITS) {

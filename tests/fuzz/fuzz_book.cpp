@@ -66,12 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     positionRefused = 0;
     engineSide = -1;
-    maxDepth = 5;
+    searchSession.limits.depth = 5;
     newGame();
 
     checkBoard(gameBoard.sideToMove, "after loadBook");
     if (!sameBoard(startBoard, takeSnapshot(gameBoard))) fuzzFail("loadBook did not leave the initial position");
-    if (engineSide != BLACK || maxDepth != 32) fuzzFail("newGame left engineSide %d maxDepth %d", engineSide, maxDepth);
+    if (engineSide != BLACK || searchSession.limits.depth != 32)
+        fuzzFail("newGame left engineSide %d depth %d", engineSide, searchSession.limits.depth);
     checkCounts("after loadBook");
     if (bookActive != (bookCount[WHITE] + bookCount[BLACK] > 0 ? 1 : 0)) fuzzFail("bookActive %d", bookActive);
     int first = -1;

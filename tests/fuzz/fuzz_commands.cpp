@@ -36,8 +36,8 @@ static const char BOOK_TEXT[] =
 
 // The settings as the program starts with them.
 struct Settings {
-    int engineSide, maxDepth, clockCentis, movesPerControl, baseMinutes, incrementMillis, postMode, ponderOn,
-        analyzeMode, positionRefused;
+    int engineSide, maxDepth, clockCentis, movesPerControl, baseMinutes, incrementMillis, postMode, ponderOn, analyzeMode,
+        positionRefused;
 };
 static Settings initialSettings;
 static int freshBookCount[2];
@@ -49,13 +49,13 @@ static int freshBookActive;
 static int usedSlots;
 
 static Settings currentSettings() {
-    return {engineSide, maxDepth,  clockCentis, movesPerControl, baseMinutes,
-            incrementMillis, postMode, ponderOn,    analyzeMode,     positionRefused};
+    return {engineSide,       searchSession.limits.depth, clockCentis, movesPerControl, baseMinutes,
+            incrementMillis, postMode,                   ponderOn,    analyzeMode,     positionRefused};
 }
 
 static void restoreSettings(const Settings &s) {
     engineSide = s.engineSide;
-    maxDepth = s.maxDepth;
+    searchSession.limits.depth = s.maxDepth;
     clockCentis = s.clockCentis;
     movesPerControl = s.movesPerControl;
     baseMinutes = s.baseMinutes;
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     loadFen(gameBoard, START_FEN);
     bookActive = freshBookActive;
     engineSide = BLACK;
-    maxDepth = 32;
+    searchSession.limits.depth = 32;
     checkAll("at start");
 
     // The stream goes through the engine's line reader, fed as its reader thread feeds it.

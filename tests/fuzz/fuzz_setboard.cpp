@@ -1,6 +1,7 @@
-// Fuzzes "setboard": the input is the text after the command word, as one protocol line. A refused
-// position leaves the Board as it was; a taken one must be a Board whose every legal move, and
-// every legal reply to it, makes and unmakes cleanly.
+// Fuzzes "setboard": the input is the text after the command word, as one protocol line, read
+// with the usual castling rights and with Chess960's. A refused position leaves the Board as it
+// was; a taken one must be a Board whose every legal move, and every legal reply to it, makes
+// and unmakes cleanly.
 #include <algorithm>
 #include <cstdint>
 #include "board/attacks.h"
@@ -42,7 +43,10 @@ static void walkMoves(int side, int ply, int depth) {
         if (moveSide(m) != side) fuzzFail("%s: move of the wrong side", text);
         if (!(gameBoard.kindMask[mover] & gameBoard.sideMask[side] & squareBit[from]))
             fuzzFail("%s: no such piece on the from-square", text);
-        if (gameBoard.sideMask[side] & squareBit[to]) fuzzFail("%s: lands on an own piece", text);
+        const bool rookTaken = isFreeCastling(m);
+        if (rookTaken && !(gameBoard.kindMask[ROOK] & gameBoard.sideMask[side] & squareBit[to]))
+            fuzzFail("%s: castling without its rook", text);
+        if ((gameBoard.sideMask[side] & squareBit[to]) && !rookTaken) fuzzFail("%s: lands on an own piece", text);
         if (captured == KING) fuzzFail("%s: captures a king", text);
         if (captured == EP_CAPTURE) {
             if (mover != PAWN || to != ep) fuzzFail("%s: en-passant capture off the en-passant square", text);
@@ -55,7 +59,7 @@ static void walkMoves(int side, int ply, int depth) {
         const int promo = movePromotion(m);
         const bool lastRank = (to >> 3) == (side == WHITE ? 7 : 0);
         if (mover == PAWN && lastRank != (promo != 0)) fuzzFail("%s: promotion kind does not fit the target rank", text);
-        if (promo && (mover != PAWN || promo == PAWN || promo == KING || promo == EP_CAPTURE))
+        if (promo && !rookTaken && (mover != PAWN || promo == PAWN || promo == KING || promo == EP_CAPTURE))
             fuzzFail("%s: bad promotion kind %d", text, promo);
 
         makeMove(gameBoard, m, side);
@@ -77,7 +81,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     return 0;
 }
 
+static void setBoardWith(const uint8_t *data, size_t size);
+
+// Each input under both readings of the castling field: the usual one and Chess960's.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    for (int rules = 0; rules < 2; rules++) {
+        chess960 = rules == 1;
+        castlingText = chess960 ? CASTLING_TAKES_ROOK : CASTLING_KING_TARGET;
+        setBoardWith(data, size);
+    }
+    chess960 = false;
+    castlingText = CASTLING_KING_TARGET;
+    return 0;
+}
+
+static void setBoardWith(const uint8_t *data, size_t size) {
     loadFen(gameBoard, START_FEN);
     positionRefused = 0;
     const BoardSnapshot start = takeSnapshot(gameBoard);
@@ -95,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     checkBoard(gameBoard.sideToMove, "after setboard");
     if (positionRefused) {
         if (!sameBoard(start, takeSnapshot(gameBoard))) fuzzFail("a refused setboard changed the Board");
-        return 0;
+        return;
     }
     // A taken position can be played: the side that has just moved is not in check.
     const int other = gameBoard.sideToMove ^ 1;
@@ -103,5 +121,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         fuzzFail("setboard took a position whose side not to move is in check");
     if (bookActive) fuzzFail("setboard left the book on");
     walkMoves(gameBoard.sideToMove, 0, 2);
-    return 0;
 }

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     loadBook();
     installUciHooks();
     // Searches never read standard input here.
-    pollHook = nullptr;
+    searchSession.poll = nullptr;
     goNodeCap = NODE_CAP;
     // Larger tables are refused as if they could not be allocated.
     hashMibLimit = 64;
@@ -112,8 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             isPosition ? positionOutcome == POSITION_REFUSED : firstWordIs(again, "ucinewgame") ? 0 : refusedBefore;
         if (positionRefused != refusedWanted)
             fuzzFail("%s: positionRefused %d, not %d (outcome %d)", where, positionRefused, refusedWanted, positionOutcome);
-        if (pondering || infiniteSearch || nodeLimit || searchMoveCount)
-            fuzzFail("%s: search settings left behind (pondering %d, infinite %d)", where, pondering, infiniteSearch);
+        const SearchLimits &limits = searchSession.limits;
+        if (pondering || limits.infinite || limits.nodes || limits.searchMoveCount)
+            fuzzFail("%s: search settings left behind (pondering %d, infinite %d)", where, pondering, limits.infinite);
         if (isGo && !sameBoard(before, takeSnapshot(gameBoard))) fuzzFail("%s: go changed the Board", where);
 
         if (isPosition) {

@@ -1,5 +1,7 @@
-"""stockfish as the arbiter of every move, and what the rules make of its positions."""
+"""stockfish as the arbiter of every move, and what the rules make of its positions; the
+Chess960 starting positions."""
 import collections
+import random
 import re
 import subprocess
 import threading
@@ -7,14 +9,49 @@ import threading
 MOVE_RE = re.compile(r"^[a-h][1-8][a-h][1-8][nbrq]?$")
 
 
+def chess960Rank(n):
+    """The back rank of Chess960 starting position n (0 to 959, Scharnagl's numbering)."""
+    rank = [None] * 8
+    n, r = divmod(n, 4)
+    rank[2 * r + 1] = "B"
+    n, r = divmod(n, 4)
+    rank[2 * r] = "B"
+    n, r = divmod(n, 6)
+    free = [i for i in range(8) if rank[i] is None]
+    rank[free[r]] = "Q"
+    pair = [(0, 1), (0, 2), (0, 3), (0, 4), (1, 2), (1, 3), (1, 4), (2, 3), (2, 4), (3, 4)][n]
+    free = [i for i in range(8) if rank[i] is None]
+    rank[free[pair[0]]] = rank[free[pair[1]]] = "N"
+    free = [i for i in range(8) if rank[i] is None]
+    rank[free[0]], rank[free[1]], rank[free[2]] = "R", "K", "R"
+    return "".join(rank)
+
+
+def chess960Start(n):
+    """The FEN of Chess960 starting position n, castling rights in Shredder-FEN."""
+    rank = chess960Rank(n)
+    rooks = "".join("ABCDEFGH"[i] for i in reversed([i for i, c in enumerate(rank) if c == "R"]))
+    return f"{rank.lower()}/pppppppp/8/8/8/8/PPPPPPPP/{rank} w {rooks}{rooks.lower()} - 0 1"
+
+
+def chess960Starts(games, seed):
+    """A random starting position for each pair of games (the colours swapped in the second)."""
+    rng = random.Random(seed)
+    numbers = [rng.randrange(960) for _ in range((games + 1) // 2)]
+    return [chess960Start(numbers[i // 2]) for i in range(games)]
+
+
 class Arbiter:
     """stockfish as the legality oracle: legal moves, FEN and check for a move sequence. One
     stockfish, shared by threads."""
 
-    def __init__(self, path):
+    def __init__(self, path, chess960=False):
         self.proc = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True, bufsize=1,
                                      start_new_session=True)
+        if chess960:
+            # castling then as the king taking its rook, its FENs in Shredder-FEN
+            self.proc.stdin.write("setoption name UCI_Chess960 value true\n")
         self.lock = threading.Lock()
         self.cache = {}
 

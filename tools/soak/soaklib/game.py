@@ -4,6 +4,7 @@ and ends the game on an illegal move, a time loss or the rules; the sides raise 
 what only their protocol shows (a hang, a crash, a resignation, a false claim)."""
 import collections
 import re
+import time
 
 from soaklib.arbiter import Position
 
@@ -19,9 +20,11 @@ class GameEnds(Exception):
 class Game:
     """One game's record: the moves, the result, the anomalies and notes, and kestrova's figures."""
 
-    def __init__(self, index, opponent, weWhite, ponder, uci):
+    def __init__(self, index, opponent, weWhite, ponder, uci, start=None):
         self.index, self.opponent, self.weWhite, self.ponder = index, opponent, weWhite, ponder
         self.uci = uci
+        self.start = start  # the FEN of a Chess960 game's start, None for the usual one
+        self.opponentElo = None  # the UCI_Elo the opponent played at, if limited
         self.moves = []
         self.result, self.termination = "*", "unfinished"
         self.anomalies = []  # (kind, text)
@@ -44,7 +47,8 @@ class Game:
 
     def describe(self):
         colour = "white" if self.weWhite else "black"
-        extra = (" uci" if self.uci else "") + (" ponder" if self.ponder else "")
+        extra = (" uci" if self.uci else "") + (" ponder" if self.ponder else "") + (
+            f" from {self.start}" if self.start else "")
         return f"game {self.index + 1} vs {self.opponent} (kestrova {colour}{extra})"
 
     def recordThink(self, used, left, clock):
@@ -69,7 +73,7 @@ class Table:
         self.won = "1-0" if game.weWhite else "0-1"
 
     def arbitrate(self):
-        legal, fen, inCheck = self.arbiter.query(self.game.moves)
+        legal, fen, inCheck = self.arbiter.query(self.game.moves, self.game.start)
         key = " ".join(fen.split()[:4])
         self.seen[key] += 1
         self.positions.append(Position(legal, fen, inCheck, self.seen[key]))
@@ -77,12 +81,42 @@ class Table:
 
     def lookAhead(self, moves):
         """The arbiter's view after moves, not recorded: its repetitions count as if played."""
-        legal, fen, inCheck = self.arbiter.query(moves)
+        legal, fen, inCheck = self.arbiter.query(moves, self.game.start)
         key = " ".join(fen.split()[:4])
         return Position(legal, fen, inCheck, self.seen[key] + 1)
 
 
-class OurSide:
+class Side:
+    """What every side shares: its next line within a deadline, and the steps of a turn that
+    do nothing unless the side's protocol needs them."""
+
+    def nextLine(self, deadline):
+        """(stamp, text) of the side's next line; hung() once the deadline has passed, ended()
+        at its end of output."""
+        got = self.player.get(deadline - time.monotonic())
+        if got is None:
+            self.hung()
+        if got[1] is None:
+            self.ended()
+        return got
+
+    def accepted(self, text):
+        pass
+
+    def played(self, text):
+        pass
+
+    def afterArbitrate(self, pos):
+        pass
+
+    def gameGoesOn(self):
+        pass
+
+    def sendResult(self):
+        pass
+
+
+class OurSide(Side):
     """What both protocols of kestrova share: its faults are anomalies and lose the game."""
     ours = True
 
@@ -98,7 +132,7 @@ class OurSide:
                   "kestrova lost on time")
 
 
-class TheirSide:
+class TheirSide(Side):
     """What an opponent does wrong is noted and ends the game in kestrova's favour."""
     ours = False
 

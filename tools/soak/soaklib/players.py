@@ -19,15 +19,46 @@ def findProgram(name):
     return path
 
 
-def coordinateMove(text, white):
-    """A move as the arbiter writes it; phalanx sends castling as O-O and O-O-O."""
+def boardOf(fen):
+    """The squares ("e1") of a FEN's pieces, with their letters."""
+    board = {}
+    for r, row in enumerate(reversed(fen.split()[0].split("/"))):
+        f = 0
+        for c in row:
+            if c.isdigit():
+                f += int(c)
+            else:
+                board["abcdefgh"[f] + str(r + 1)] = c
+                f += 1
+    return board
+
+
+def coordinateMove(text, white, fen=None):
+    """A move as the arbiter writes it; phalanx sends castling as O-O and O-O-O. From a Chess960
+    position (fen given, its castling rights in Shredder-FEN as stockfish writes them) castling
+    is the king taking its rook."""
     rank = "1" if white else "8"
     castle = text.upper().replace("0", "O")
+    if castle in ("O-O", "O-O-O") and fen:
+        board = boardOf(fen)
+        king = next((s for s, c in board.items() if c == ("K" if white else "k")), "e" + rank)
+        rights = [c.lower() for c in fen.split()[2] if c.isupper() == white and c.lower() in "abcdefgh"]
+        files = [f for f in rights if (f > king[0]) == (castle == "O-O")]
+        return king + (files[0] + rank if files else ("g" if castle == "O-O" else "c") + rank)
     if castle == "O-O":
         return f"e{rank}g{rank}"
     if castle == "O-O-O":
         return f"e{rank}c{rank}"
     return text.lower()
+
+
+def castlingText(fen, move):
+    """O-O or O-O-O for a Chess960 castling move (the king taking its own rook), else None."""
+    board = boardOf(fen)
+    mover, target = board.get(move[:2]), board.get(move[2:4])
+    if mover in ("K", "k") and target == ("R" if mover == "K" else "r"):
+        return "O-O" if move[2] > move[0] else "O-O-O"
+    return None
 
 
 class Player:

@@ -16,11 +16,13 @@ def score(game):
 
 
 def writePgn(o, game):
-    white, black = ("Kestrova", game.opponent) if game.weWhite else (game.opponent, "Kestrova")
+    opponent = game.opponent + (f" {game.opponentElo}" if game.opponentElo else "")
+    white, black = ("Kestrova", opponent) if game.weWhite else (opponent, "Kestrova")
     with open(o.pgn, "a") as f:
         f.write(f'[Event "Kestrova soak"]\n[Round "{game.index + 1}"]\n[White "{white}"]\n'
                 f'[Black "{black}"]\n[Result "{game.result}"]\n'
                 + ("" if o.st else f'[TimeControl "{o.base:g}+{o.inc:g}"]\n')
+                + (f'[Variant "fischerandom"]\n[SetUp "1"]\n[FEN "{game.start}"]\n' if game.start else "")
                 + f'[Termination "{game.termination}"]\n\n')
         words = []
         for i, m in enumerate(game.moves):

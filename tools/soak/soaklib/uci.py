@@ -11,8 +11,10 @@ from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
 UCI_INFO_RE = re.compile(r"^info\b.*\bdepth \d+.*\bscore (cp|mate) -?\d+.*\bnodes \d+.*\bpv \S")
 
 
-def positionCommand(moves):
-    return "position startpos" + (" moves " + " ".join(moves) if moves else "")
+def positionCommand(moves, start=None):
+    """The position line of a game: from the usual start, or from a Chess960 start's FEN."""
+    return (f"position fen {start}" if start else "position startpos") + (
+        " moves " + " ".join(moves) if moves else "")
 
 
 def goCommand(o, clocks, extra=""):
@@ -38,13 +40,15 @@ class UciEngine(OurSide):
         self.sentAt, self.lastSent = time.monotonic(), ""
 
     def newGame(self):
-        self.player.send(f"setoption name Ponder value {'true' if self.table.game.ponder else 'false'}",
+        game = self.table.game
+        self.player.send(f"setoption name Ponder value {'true' if game.ponder else 'false'}",
+                         f"setoption name UCI_Chess960 value {'true' if game.start else 'false'}",
                          "ucinewgame")
         return self.sync()
 
     def go(self, moves, extra=""):
         self.lastSent = goCommand(self.table.o, self.table.clocks, extra)
-        self.sentAt = self.player.send(positionCommand(moves), self.lastSent)
+        self.sentAt = self.player.send(positionCommand(moves, self.table.game.start), self.lastSent)
 
     def engineLine(self, stamp, text):
         """Checks one line of kestrova; the words of a bestmove line, else None."""
@@ -133,7 +137,7 @@ class UciEngine(OurSide):
         legal = self.ponder["legal"]
         if move not in legal and not (move == "(none)" and not legal):
             self.table.game.anomaly("illegal-move", f"'{' '.join(got[1])}' after stop in the "
-                                    f"pondered position {positionCommand(self.ponder['moves'])}")
+                                    f"pondered position {positionCommand(self.ponder['moves'], self.table.game.start)}")
         self.ponder.clear()
         return True
 
@@ -192,9 +196,6 @@ class UciEngine(OurSide):
         elif self.info == 0:
             game.anomaly("no-thinking", f"'bestmove {text}' came without an info line")
 
-    def played(self, text):
-        pass
-
     def afterArbitrate(self, pos):
         if self.ponderMove and self.ponderMove not in pos.legal:
             self.table.game.anomaly("illegal-ponder", f"'{' '.join(self.words)}': {self.ponderMove} "
@@ -213,9 +214,6 @@ class UciEngine(OurSide):
 
     def gameEnds(self, status, pos, moved):
         return status
-
-    def sendResult(self):
-        pass
 
     def finish(self):
         """After the game: the ponder search ended, and where it has no legal move the answer
@@ -241,14 +239,16 @@ class UciEngine(OurSide):
 
 class UciOpponent(TheirSide):
     """An opponent over UCI (stockfish as a rated ruler): setup holds its "setoption" lines, sent
-    before each game; each of its moves is "position startpos moves ..." and "go" with both
-    clocks."""
+    before each game (UCI_Chess960 too, on in a Chess960 game); each of its moves is "position
+    startpos moves ..." (or "position fen START moves ...") and "go" with both clocks."""
 
     def __init__(self, table, player, setup=()):
         self.table, self.player, self.setup = table, player, list(setup)
 
     def newGame(self):
-        self.player.send(*self.setup, "ucinewgame", "isready")
+        chess960 = "true" if self.table.game.start else "false"
+        self.player.send(*self.setup, f"setoption name UCI_Chess960 value {chess960}", "ucinewgame",
+                         "isready")
         deadline = time.monotonic() + 10
         while True:
             got = self.player.get(deadline - time.monotonic())
@@ -258,30 +258,10 @@ class UciOpponent(TheirSide):
     def move(self, pos, white):
         t = self.table
         self.player.skipOutput()
-        sentAt = self.player.send(positionCommand(t.game.moves), goCommand(t.o, t.clocks))
+        sentAt = self.player.send(positionCommand(t.game.moves, t.game.start), goCommand(t.o, t.clocks))
         deadline = sentAt + t.clocks[white] / 1000.0 + t.o.hangSecs
         while True:
-            got = self.player.get(deadline - time.monotonic())
-            if got is None:
-                self.hung()
-            stamp, text = got
-            if text is None:
-                self.ended()
+            stamp, text = self.nextLine(deadline)
             words = text.split()
             if words[:1] == ["bestmove"]:
                 return stamp, words[1] if len(words) > 1 else "", sentAt
-
-    def accepted(self, text):
-        pass
-
-    def played(self, text):
-        pass
-
-    def afterArbitrate(self, pos):
-        pass
-
-    def gameGoesOn(self):
-        pass
-
-    def sendResult(self):
-        pass

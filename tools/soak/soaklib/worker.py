@@ -1,5 +1,6 @@
 """The worker: the players and the arbiter of each game, and the log of a game with an anomaly."""
 import os
+import random
 import shutil
 import tempfile
 import time
@@ -7,7 +8,7 @@ import time
 from soaklib.arbiter import Arbiter
 from soaklib.game import Game, Table, playGame
 from soaklib.players import Player, handshake, uciHandshake
-from soaklib.uci import UciEngine
+from soaklib.uci import UciEngine, UciOpponent
 from soaklib.xboard import XboardEngine, XboardOpponent
 
 
@@ -81,7 +82,7 @@ class Worker:
         weWhite = (index // len(o.opponents)) % 2 == 0
         ponder = o.ponderEvery > 0 and index % o.ponderEvery == o.ponderEvery - 1
         uci = o.uci or (o.uciEvery > 0 and index % o.uciEvery == o.uciEvery - 1)
-        game = Game(index, oppName, weWhite, ponder, uci)
+        game = Game(index, oppName, weWhite, ponder, uci, o.starts[index] if o.chess960 else None)
         started = time.monotonic()
         proto = "uci" if uci else "xboard"
         self.engine = self.engines.get(proto)
@@ -93,14 +94,26 @@ class Worker:
         else:
             oppDir, keepDir = tempfile.mkdtemp(prefix=f"{oppName}-", dir=self.logDir), False
         opp = Player(oppName, [o.programs[oppName]], oppDir)
-        arbiter = Arbiter(o.programs["stockfish"])
+        arbiter = Arbiter(o.programs["stockfish"], o.chess960)
         try:
-            if handshake(opp) is None:
-                game.note(f"{oppName} sent no feature done=1; playing on")
             table = Table(game, o, arbiter)
+            if oppName == "stockfish":
+                # stockfish over UCI, at a strength drawn for the game from --stockfish-elo
+                if uciHandshake(opp) is None:
+                    game.note("stockfish sent no uciok; playing on")
+                setup = ["setoption name Threads value 1", "setoption name Hash value 16"]
+                if o.stockfishElo:
+                    low, _, high = o.stockfishElo.partition("-")
+                    elo = random.Random(index).randint(int(low), int(high or low))
+                    game.opponentElo = elo
+                    setup += ["setoption name UCI_LimitStrength value true", f"setoption name UCI_Elo value {elo}"]
+                opponent = UciOpponent(table, opp, setup)
+            else:
+                if handshake(opp) is None:
+                    game.note(f"{oppName} sent no feature done=1; playing on")
+                opponent = XboardOpponent(table, opp, getattr(o, "versusSetup", ()) if oppName == o.versusName else ())
             side = UciEngine if uci else XboardEngine
-            playGame(table, side(table, self.engine, lambda: self.sync(game, uci=uci)),
-                     XboardOpponent(table, opp, getattr(o, "versusSetup", ()) if oppName == o.versusName else ()))
+            playGame(table, side(table, self.engine, lambda: self.sync(game, uci=uci)), opponent)
         except RuntimeError as e:
             game.anomaly("arbiter", str(e))
         finally:

@@ -3,8 +3,8 @@ kestrova itself in its xboard games."""
 import re
 import time
 
-from soaklib.game import RESULT_RE, GameEnds, OurSide, TheirSide
-from soaklib.players import coordinateMove
+from soaklib.game import RESULT_RE, GameEnds, OurSide, Side, TheirSide
+from soaklib.players import castlingText, coordinateMove
 
 THINK_RE = re.compile(r"^\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s+(.*)$")
 KIBITZ_RE = re.compile(r"kibitz W: (-?\d+) Nodes: (\d+)")
@@ -17,6 +17,11 @@ def clockCommand(o):
     return levelCommand(o.base, o.inc)
 
 
+def variantCommands(game):
+    """What a Chess960 game sends after "new" and before the moves, as xboard does."""
+    return ["variant fischerandom"] if game.start else []
+
+
 def levelCommand(baseSecs, incSecs):
     # The form xboard sends: whole minutes as "M", otherwise "M:SS".
     whole = int(round(baseSecs))
@@ -25,7 +30,7 @@ def levelCommand(baseSecs, incSecs):
     return f"level 0 {base} {inc}"
 
 
-class XboardSide:
+class XboardSide(Side):
     """A side over xboard: each turn the clocks, the last move and, the first time, "go"; the
     answer is "move X". What else it prints goes to otherLine."""
     ours = False
@@ -39,8 +44,11 @@ class XboardSide:
         lines = [] if o.st else [f"time {max(0, int(t.clocks[white] / 10))}",
                                  f"otim {max(0, int(t.clocks[not white] / 10))}"]
         if t.game.moves:
-            lines.append(("usermove " if self.player.features.get("usermove") == "1" else "")
-                         + t.game.moves[-1])
+            last = t.game.moves[-1]
+            # Chess960 castling goes as xboard sends it: O-O or O-O-O.
+            if t.game.start:
+                last = castlingText(t.positions[-2].fen, last) or last
+            lines.append(("usermove " if self.player.features.get("usermove") == "1" else "") + last)
         if not self.goSent:
             lines.append("go")
             self.goSent = True
@@ -48,28 +56,11 @@ class XboardSide:
         sentAt = self.player.send(*lines)
         deadline = sentAt + t.clocks[white] / 1000.0 + o.hangSecs
         while True:
-            got = self.player.get(deadline - time.monotonic())
-            if got is None:
-                self.hung()
-            stamp, text = got
-            if text is None:
-                self.ended()
+            stamp, text = self.nextLine(deadline)
             words = text.split()
             if words[:1] == ["move"] and len(words) >= 2:
-                return stamp, coordinateMove(words[1], white), sentAt
+                return stamp, coordinateMove(words[1], white, pos.fen if t.game.start else None), sentAt
             self.otherLine(text, pos)
-
-    def accepted(self, text):
-        pass
-
-    def played(self, text):
-        pass
-
-    def afterArbitrate(self, pos):
-        pass
-
-    def gameGoesOn(self):
-        pass
 
     def sendResult(self):
         g = self.table.game
@@ -88,7 +79,8 @@ class XboardOpponent(TheirSide, XboardSide):
         """The opponent's new game; a Kestrova opponent ponders in the games ours does."""
         t, opp = self.table, self.player
         ponder = "hard" if t.game.ponder and t.game.opponent == t.o.versusName else "easy"
-        opp.send("new", clockCommand(t.o), *self.setup, "post", ponder, "force")
+        opp.send("new", *variantCommands(t.game), clockCommand(t.o), *self.setup, "post", ponder, "force",
+                 *([f"setboard {t.game.start}"] if t.game.start else []))
         if opp.features.get("ping") == "1":
             opp.send("ping 1")
             deadline = time.monotonic() + 10
@@ -128,7 +120,9 @@ class XboardEngine(OurSide, XboardSide):
             return False
         ponder = "hard" if self.table.game.ponder else "easy"
         setup = getattr(self.table.o, "setup", [])
-        self.player.send("new", clockCommand(self.table.o), *setup, "post", ponder, "force")
+        game = self.table.game
+        self.player.send("new", *variantCommands(game), clockCommand(self.table.o), *setup, "post", ponder,
+                         "force", *([f"setboard {game.start}"] if game.start else []))
         return True
 
     def engineLine(self, text):
@@ -227,7 +221,10 @@ class XboardEngine(OurSide, XboardSide):
             if ending:
                 return ending
             self.engPly += 1
-            self.player.send(game.moves[-1])
+            last = game.moves[-1]
+            if game.start:
+                last = castlingText(self.table.positions[-2].fen, last) or last
+            self.player.send(last)
         final = status[1] in ("checkmate", "stalemate")
         self.drain(1.0 if final else 0.3, until=lambda: self.claims or ply in self.claimed)
         ending = self.checkClaims() or status
