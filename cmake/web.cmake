@@ -19,6 +19,7 @@ else()
 endif()
 
 file(GLOB KESTROVA_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
+list(FILTER KESTROVA_SOURCES EXCLUDE REGEX "/src/programs/")
 add_executable(${web_name} src/dispatch.cpp src/main.cpp ${KESTROVA_SOURCES})
 target_include_directories(${web_name} PRIVATE src)
 target_compile_definitions(${web_name} PRIVATE KESTROVA_LEVEL=0 KESTROVA_BOOK_DIR="/")

@@ -82,6 +82,12 @@ int main(int argc, char **argv) {
         fprintf(stderr, "KESTROVA_CPU=%s: this CPU cannot run that form (only generic)\n", forced);
         return 3;
     }
+#ifdef __EMSCRIPTEN__
+    // In WebAssembly a main that has waited for input (src/system/web-library.js) returns to no
+    // caller that would end the program: it ends here.
+    exit(kestrova_generic::programMain(argc, argv));
+#else
     return kestrova_generic::programMain(argc, argv);
+#endif
 }
 #endif

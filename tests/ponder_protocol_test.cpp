@@ -538,7 +538,7 @@ TEST_F(OwnTimeProtocol, HarmlessLinesAreAnsweredWhileItThinksOthersMakeItMove) {
         {"ping 5", "pong 5\n"},   {"draw", nullptr},        {"otim 59000", nullptr}, {"time 599000", nullptr},
         {"hint", nullptr},         {"nopost", nullptr},      {"post", nullptr},       {"computer", nullptr},
         {"name Fairy-Max", nullptr}, {"rating 2100 1900", nullptr}, {"accepted ping", nullptr},
-        {"rejected sigint", nullptr}, {".", "stat01: "},
+        {"rejected sigint", nullptr}, {".", "stat01: "}, {"d", "\nFen: "}, {"help", "\nAny other line"},
     };
     for (const Line &l : harmless) {
         SCOPED_TRACE(l.text);
@@ -546,7 +546,7 @@ TEST_F(OwnTimeProtocol, HarmlessLinesAreAnsweredWhileItThinksOthersMakeItMove) {
         // The reply, or the answer to a ping after the line when the line has none.
         ASSERT_TRUE(l.reply ? waitFor(e, l.reply, 5000) : (sendLine(e, "ping 6"), waitFor(e, "pong 6\n", 5000)));
     }
-    EXPECT_EQ(e.out.find("move "), std::string::npos) << "a harmless line ended the think";
+    EXPECT_EQ(e.out.find("\nmove "), std::string::npos) << "a harmless line ended the think";
     const size_t before = e.out.size();
     sendLine(e, "?");
     size_t at = 0;

@@ -279,6 +279,15 @@ TEST(UciProtocol, HelpListsTheCommandsAndDDrawsTheBoard) {
     EXPECT_NE(board.find("\nFen: rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 1 2\nKey: "),
               std::string::npos)
         << board;
+    // Both are answered during a search, which goes on.
+    sendLine(e, "go infinite");
+    sendLine(e, "d");
+    sendLine(e, "help");
+    const std::string during = exchange(e, "isready", "readyok\n");
+    EXPECT_NE(during.find("\nFen: "), std::string::npos) << during;
+    EXPECT_NE(during.find("Commands: uci "), std::string::npos) << during;
+    EXPECT_EQ(during.find("bestmove"), std::string::npos) << during;
+    EXPECT_NE(exchange(e, "stop", "bestmove").find("bestmove "), std::string::npos);
     EXPECT_EQ(closeAndWait(e), 0);
 }
 

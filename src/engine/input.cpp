@@ -55,7 +55,7 @@ int readLine(char *buf, bool wait) {
         if (n != LINE_TOO_LONG) return n;
         char start[ECHO_SIZE], text[ECHO_SIZE + 100];
         snprintf(text, sizeof text, "line of %llu characters ignored (the longest taken has %d): %s...",
-                 (unsigned long long)length, LINE_MAX_CHARS, escapeText(buf, start, DROPPED_START_CHARS));
+                 (unsigned long long)length, LINE_MAX_CHARS, escapeBytes(buf, DROPPED_START_CHARS, start, DROPPED_START_CHARS));
         sayError(text);
         flushOutput();
     }

@@ -9,13 +9,22 @@
   var earlyEnd = false;
   var ready = false;
 
+  // The engine waiting for input goes on; when it ends the program there ("quit"), the exit
+  // comes back here as an ExitStatus, which ends nothing more.
+  function wake(resume) {
+    try {
+      resume();
+    } catch (e) {
+      if (!(e instanceof ExitStatus)) throw e;
+    }
+  }
   function handIn(text) {
     var n = lengthBytesUTF8(text);
     var bytes = _malloc(n + 1);
     stringToUTF8(text, bytes, n + 1);
     _kestrovaInput(bytes, n);
     _free(bytes);
-    if (Module['inputArrived']) Module['inputArrived']();
+    if (Module['inputArrived']) wake(Module['inputArrived']);
   }
   function input(text) {
     if (ready) handIn(text);
@@ -27,7 +36,7 @@
       return;
     }
     _kestrovaEndInput();
-    if (Module['inputArrived']) Module['inputArrived']();
+    if (Module['inputArrived']) wake(Module['inputArrived']);
   }
   Module['onRuntimeInitialized'] = function () {
     ready = true;
@@ -44,9 +53,25 @@
         Module['wasmBinary'] = require('fs').readFileSync(wasmPath);
       } catch (e) {}
     }
-    Module['nextTurn'] = setImmediate;
-    Module['print'] = function (line) { process.stdout.write(line + '\n'); };
-    Module['printErr'] = function (line) { process.stderr.write(line + '\n'); };
+    Module['nextTurn'] = function (wakeUp) { setImmediate(wake, wakeUp); };
+    // The bytes as written, at once: an open line (xboard's prompt) goes out too, as natively.
+    // (after the embedded files' own preRun, which puts the book in place)
+    Module['preRun'] = Module['preRun'] || [];
+    Module['preRun'].push(function () {
+      var fs = require('fs');
+      TTY.stream_ops.write = function (stream, buffer, offset, length) {
+        var fd = stream.tty.ops === TTY.default_tty1_ops ? 2 : 1;
+        var bytes = Buffer.from(buffer.subarray(offset, offset + length));
+        for (var done = 0; done < length;) {
+          try {
+            done += fs.writeSync(fd, bytes, done, length - done);
+          } catch (e) {
+            if (e.code !== 'EAGAIN') throw new FS.ErrnoError(29);
+          }
+        }
+        return length;
+      };
+    });
     process.stdin.on('data', function (chunk) { input(chunk.toString('utf8')); });
     process.stdin.on('end', endOfInput);
   } else {
@@ -55,7 +80,7 @@
     channel.port1.onmessage = function () {
       var r = resume;
       resume = null;
-      r();
+      wake(r);
     };
     Module['nextTurn'] = function (wakeUp) {
       resume = wakeUp;
@@ -63,6 +88,8 @@
     };
     Module['print'] = function (line) { postMessage(line); };
     Module['printErr'] = function (line) { console.error(line); };
+    // After "quit" the worker has nothing more to do.
+    Module['onExit'] = function () { close(); };
     self.onmessage = function (event) { input(String(event.data) + '\n'); };
   }
 })();

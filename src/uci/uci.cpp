@@ -606,9 +606,6 @@ static void sayReady(char **, int) {
 
 static void sayIdentity(char **, int) { printIdentity(); }
 static void newGameAsked(char **, int) { newUciGame(); }
-static void positionAsked(char **words, int count) { setPosition(words, count); }
-static void goAsked(char **words, int count) { startGo(words, count); }
-static void optionAsked(char **words, int count) { setOption(words, count); }
 
 static void quit(char **, int) {
     uciQuit = 1;
@@ -649,9 +646,9 @@ static const UciCommand COMMANDS[] = {
     {"uci", sayIdentity, false, false, true},
     {"isready", sayReady, true, true, false},
     {"ucinewgame", newGameAsked, false, false, true},
-    {"position", positionAsked, false, false, true},
-    {"go", goAsked, false, false, true},
-    {"setoption", optionAsked, false, false, true},
+    {"position", setPosition, false, false, true},
+    {"go", startGo, false, false, true},
+    {"setoption", setOption, false, false, true},
     {"stop", stop, true, true, true},
     {"ponderhit", ponderHit, true, true, true},
     {"quit", quit, true, true, false},
