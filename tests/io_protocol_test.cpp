@@ -110,16 +110,18 @@ TEST(IoProtocol, WholeLinesUpToTheLimitAndLongerOnesDroppedWhole) {
     }
     struct Long {
         size_t length;
-        std::string start;
-    } longs[] = {{(size_t)LINE_MAX_CHARS + 1, "name "}, {(size_t)LINE_MAX_CHARS + 2, "setboard "}, {1 << 20, "\x1b"}};
+        std::string start, shown;
+    } longs[] = {{(size_t)LINE_MAX_CHARS + 1, "name ", "name "},
+                 {(size_t)LINE_MAX_CHARS + 2, "setboard ", "setboard "},
+                 {1 << 20, "\x1b", "\\x1b"},
+                 {(size_t)LINE_MAX_CHARS + 9, std::string("ping\0 1", 7), "ping\\x00 1"}};
     for (const Long &l : longs) {
         SCOPED_TRACE(l.length);
         const size_t from = xb.out.size();
         sendLine(xb, l.start + std::string(l.length - l.start.size() - 4, 'e') + "quit");
         ASSERT_TRUE(ask(xb, "ping 2", "pong 2\n"));
-        const std::string shown = l.start == "\x1b" ? "\\x1b" : l.start;
         const std::string want = "tellusererror line of " + std::to_string(l.length) +
-                                 " characters ignored (the longest taken has 65535): " + shown;
+                                 " characters ignored (the longest taken has 65535): " + l.shown;
         EXPECT_EQ(xb.out.substr(from, want.size()), want);
         EXPECT_EQ(xb.out.substr(xb.out.find("...\n", from)), "...\npong 2\n");
     }

@@ -322,7 +322,8 @@ int readWholeLine(char *buf, bool wait, size_t *length) {
             int result;
             if (total > (size_t)LINE_MAX_CHARS) {
                 if (!q.dropped) keepDroppedStart(q, n);
-                strcpy(buf, q.droppedStart);
+                // Its start may hold NUL bytes: all of it goes, the zero after it too.
+                memcpy(buf, q.droppedStart, sizeof q.droppedStart);
                 if (length) *length = total;
                 q.dropped = 0;
                 result = LINE_TOO_LONG;

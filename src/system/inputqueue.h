@@ -44,7 +44,7 @@ bool outputReaderGone();
 // line may hold NUL bytes. Returns its length;
 // LINE_END_OF_INPUT at the end of input with nothing left; LINE_TOO_LONG for a line of more
 // than LINE_MAX_CHARS characters, taken to its end and dropped (buf then holds its first
-// DROPPED_START_CHARS characters at most, and *length, when given, its length); LINE_NOT_YET
+// DROPPED_START_CHARS characters, NUL bytes among them too, and *length, when given, its length); LINE_NOT_YET
 // when wait is false and no whole line waits.
 int readWholeLine(char *buf, bool wait, size_t *length = nullptr);
 // Does a whole line (or the end of input) wait in the queue? Never blocks.

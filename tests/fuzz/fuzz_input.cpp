@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         if (next >= expected.size()) fuzzFail("a line more than the stream holds (%d)", n);
         const Expected &e = expected[next++];
         if (n == LINE_TOO_LONG) {
-            // The start shown ends at a zero byte, as every text of the engine does.
-            if (e.length <= (size_t)LINE_MAX_CHARS || length != e.length || line != e.line.substr(0, e.line.find('\0')))
+            // Its start whole, NUL bytes too.
+            if (e.length <= (size_t)LINE_MAX_CHARS || length != e.length || std::string(line, e.line.size()) != e.line)
                 fuzzFail("line %zu dropped with length %zu, not %zu", next, length, e.length);
         } else if (n != (int)e.length || std::string(line, n) != e.line || line[n]) {
             fuzzFail("line %zu read as %d characters, not %zu", next, n, e.length);

@@ -2,8 +2,10 @@
 # UCIEngine from Debian's pychess package), without pychess's window. Run by tools/test/test-pychess,
 # which sees; prints one line per game and exits non-zero on a failed check.
 #
-# usage: python3 pychess-games.py ENGINE LOGDIR SECONDS GAIN MAXPLIES GAMES [ANALYSER]
-# With ANALYSER 1 a CECP analyser follows the first game, as pychess's hint panel does.
+# usage: python3 pychess-games.py ENGINE LOGDIR SECONDS GAIN MAXPLIES GAMES [ANALYSER [VARIANT]]
+# With ANALYSER 1 a CECP analyser follows the first game, as pychess's hint panel does. VARIANT
+# fischerandom plays each game from a random Chess960 start, as pychess's Fischer Random game
+# does (variant fischerandom over CECP, UCI_Chess960 over UCI).
 import asyncio
 import hashlib
 import os
@@ -12,6 +14,7 @@ import sys
 ENGINE, LOGDIR = sys.argv[1], sys.argv[2]
 SECS, GAIN, MAXPLIES, GAMES = float(sys.argv[3]), float(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
 ANALYSER = len(sys.argv) > 7 and sys.argv[7] == "1"
+VARIANT = sys.argv[8] if len(sys.argv) > 8 else "normal"
 WORKDIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import gi  # noqa: E402
@@ -19,10 +22,12 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import GLib  # noqa: E402
 
 from pychess.Utils.const import (WHITE, BLACK, HINT, DRAW, DRAW_ADJUDICATION, WHITE_ENGINE_DIED,  # noqa: E402
-                                 BLACK_ENGINE_DIED, WON_CALLFLAG, reprResult)
+                                 BLACK_ENGINE_DIED, WON_CALLFLAG, WON_ADJUDICATION, reprResult)
 from pychess.Utils.TimeModel import TimeModel  # noqa: E402
+from pychess.Utils.repr import reprReason_long  # noqa: E402
 from pychess.Utils.GameModel import GameModel  # noqa: E402
 from pychess.Variants.normal import NormalBoard  # noqa: E402
+from pychess.Variants.fischerandom import FischerandomBoard  # noqa: E402
 from pychess.Players import CECPEngine as cecp_module  # noqa: E402
 from pychess.Players.engineNest import discoverer  # noqa: E402
 
@@ -74,9 +79,12 @@ def engineDict(tag, protocol):
             "workingDirectory": WORKDIR, "country": "", "comment": "", "level": 20}
 
 
+BOARD = FischerandomBoard if VARIANT == "fischerandom" else NormalBoard
+
+
 async def playGame(number, uciColour):
     tm = TimeModel(SECS, GAIN)
-    gm = GameModel(tm, NormalBoard)
+    gm = GameModel(tm, BOARD)
     players = [None, None]
     tags = {}
     for colour in (WHITE, BLACK):
@@ -84,13 +92,17 @@ async def playGame(number, uciColour):
         tag = "game%d-%s" % (number, "uci" if protocol == "uci" else "cecp")
         tags[colour] = tag
         players[colour] = await discoverer.initPlayerEngine(engineDict(tag, protocol), colour, 20,
-                                                            NormalBoard, SECS, GAIN)
+                                                            BOARD, SECS, GAIN)
     gm.setPlayers(players)
+    # As pychess's game start does for a variant with a start of its own (Fischer Random).
+    if gm.variant.need_initial_board:
+        for player in players:
+            player.setOptionInitialBoard(gm)
     # A CECP analyser follows the game as pychess's hint panel does: pychess stops it before each
     # new position with exit and an empty board.
     if ANALYSER and number == 1:
         analyser = await discoverer.initAnalyzerEngine(engineDict("game%d-analyser" % number, "xboard"),
-                                                       HINT, NormalBoard)
+                                                       HINT, BOARD)
         analyser.setOptionInitialBoard(gm)
         gm.spectators[HINT] = analyser
 
@@ -123,8 +135,9 @@ async def main():
         text = ", ".join("%s %d moves %.1f s left (%.1f s used, %.2f s a move)" %
                          (tag, moves, left, used, used / moves if moves else 0) for tag, moves, left, used in sides)
         fault = {WHITE_ENGINE_DIED: " (an engine died)", BLACK_ENGINE_DIED: " (an engine died)",
-                 WON_CALLFLAG: " (lost on time)"}.get(gm.reason, "")
+                 WON_CALLFLAG: " (lost on time)", WON_ADJUDICATION: " (a move pychess refused)"}.get(gm.reason, "")
         print("game %d: %s plies, result %s%s: %s" % (n + 1, gm.ply, reprResult[gm.status], fault, text), flush=True)
+        print("reason %d %s" % (n + 1, reprReason_long.get(gm.reason, gm.reason)), flush=True)
         print("clock %d %s" % (n + 1, " ".join("%s=%.3f/%d" % (tag, used, moves) for tag, moves, _, used in sides)),
               flush=True)
     print("dialogs %d" % len(shownErrors), flush=True)
