@@ -349,7 +349,13 @@ test("analysis shows MultiPV lines, legal from the position, and follows the mov
   await page.click("#analysis-back")
   await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, fen)
   await waitLines(1, 5)
-  checkLines(await linesShown(page), fen, 1)
+  const [best] = await linesShown(page)
+  checkLines([best], fen, 1)
+  // A click on a line plays its first move.
+  const after = new Chess(fen)
+  after.move(best.pv.split(/\s+/)[1])
+  await page.click("#lines li")
+  await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, after.fen())
   await page.close()
 })
 

@@ -386,7 +386,7 @@ function analyse() {
     const k = (info.multipv || 1) - 1
     if (k >= analysis.multipv) return
     const white = info.mate !== undefined ? {mate: info.mate * moverSign} : {cp: (info.cp || 0) * moverSign}
-    analysis.lines[k] = {...white, depth: info.depth, nps: info.nps, nodes: info.nodes, san: sanLine(fen, info.pv), bound: info.bound}
+    analysis.lines[k] = {...white, depth: info.depth, nps: info.nps, nodes: info.nodes, san: sanLine(fen, info.pv), first: info.pv[0], bound: info.bound}
     if (!analysis.drawPending) {
       analysis.drawPending = true
       requestAnimationFrame(() => {
@@ -433,6 +433,8 @@ function drawLines() {
   for (const l of analysis.lines) {
     if (!l) continue
     const li = document.createElement("li")
+    li.title = "Click to play this line's first move"
+    li.onclick = () => l.first && playMove({from: l.first.slice(0, 2), to: l.first.slice(2, 4), promotion: l.first[4]})
     const score = document.createElement("span")
     score.className = "score " + ((l.mate ?? l.cp) > 0 ? "plus" : (l.mate ?? l.cp) < 0 ? "minus" : "")
     score.textContent = scoreText(l)
