@@ -721,6 +721,10 @@ PonderRun xboardPonderHit(int ponderMs, bool untilLine) {
     EXPECT_TRUE(statAt != std::string::npos &&
                 sscanf(e.out.c_str() + statAt, "stat01: %*u %llu", &statNodes) == 1);
     run.nodesAfterHit = (long long)(moveNodes + moveQNodes) - (long long)statNodes;
+    // A search past its hard limit at the hit stops at its next clock check, before the poll that
+    // would read the status line: the line then comes after the move, from the search that
+    // follows (the next ponder search, with counts of its own).
+    if (statAt != std::string::npos && statAt > kibitzAt) run.nodesAfterHit = 0;
     EXPECT_EQ(finish(e), 0);
     return run;
 }

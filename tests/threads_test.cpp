@@ -6,6 +6,7 @@
 #include <thread>
 #include "board/position.h"
 #include "engine/clock.h"
+#include "engine/input.h"
 #include "engine/think.h"
 #include "game/book.h"
 #include "game/gamemove.h"
@@ -149,3 +150,36 @@ TEST_F(SearchThreads, StopOfTheMainThreadStopsEveryHelper) {
     resetSearchState();
 }
 
+
+// A timed think whose main thread never polls: the clock check of every thread, every 1024 of its
+// nodes, ends it at its hard limit, at one thread and at many.
+TEST_F(SearchThreads, TheClockCheckOfEveryThreadEndsATimedThink) {
+    searchSession.clockCheck = checkDeadline;
+    searchSession.limits.moveTimeMillis = 400;
+    // A backstop far beyond what the threads search in the time.
+    searchSession.limits.nodes = 100000000;
+    for (int threads : {1, 8}) {
+        const uint64_t start = nowMillis();
+        const Outcome o = thinkAt(threads, MIDDLEGAME, MAX_PLY);
+        const uint64_t elapsed = nowMillis() - start;
+        EXPECT_TRUE(legalHere(MIDDLEGAME, o.best)) << threads << " threads";
+        EXPECT_LT(elapsed, 400u + 400u) << threads << " threads";
+        EXPECT_GE(searchSession.main.iterDepth, 1);
+        resetSearchState();
+    }
+    searchSession.limits.moveTimeMillis = 0;
+    searchSession.clockCheck = nullptr;
+}
+
+// A node limit of one does not end the first iteration: the move is a searched one, its line
+// and counts reported.
+TEST_F(SearchThreads, EveryThinkFinishesItsFirstIteration) {
+    for (int threads : {1, 4}) {
+        searchSession.limits.nodes = 1;
+        const Outcome o = thinkAt(threads, MIDDLEGAME, MAX_PLY);
+        EXPECT_GE(searchSession.main.iterDepth, 1) << threads << " threads";
+        EXPECT_GT(o.counts.nodes, 1u);
+        EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
+        resetSearchState();
+    }
+}

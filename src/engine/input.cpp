@@ -1,4 +1,5 @@
 #include "engine/input.h"
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -72,15 +73,41 @@ bool readLineOrQuit(char *buf, bool wait) {
     return true;
 }
 
+// Whether the think's time limits are armed, and the moment past its hard limit at which every
+// thread stops it (0: none). Only the main thread changes them; the deadline is what the other
+// threads read.
+static bool timeLimitsArmed;
+static std::atomic<uint64_t> hardDeadline;
+
+static bool timeLimitsApply() {
+    return timeLimitsArmed && !pondering && !analyzeMode && !searchSession.limits.infinite;
+}
+
+// The deadline as the limits stand now (a ponder hit or a new start may have changed them).
+static void refreshDeadline() {
+    hardDeadline.store(timeLimitsApply() ? searchStart + hardLimit + 1 : 0, std::memory_order_relaxed);
+}
+
+void armTimeLimits(bool on) {
+    timeLimitsArmed = on;
+    refreshDeadline();
+}
+
+void checkDeadline() {
+    const uint64_t deadline = hardDeadline.load(std::memory_order_relaxed);
+    if (deadline && nowMillis() >= deadline) searchSession.stop = 1;
+}
+
 void pollInput() {
     const uint64_t elapsed = nowMillis() - searchStart;
-    if (!pondering && !analyzeMode && !searchSession.limits.infinite) {
+    if (timeLimitsApply()) {
         if (elapsed > hardLimit) searchSession.stop = 1;
         else if (elapsed > softLimit && !searchSession.main.scoreDropped) searchSession.stop = 1;
     }
     if (!inputPending()) return;
     if (inputHook) inputHook();
     else searchSession.stop = 1;
+    refreshDeadline();
 }
 
 }  // namespace KESTROVA_NAMESPACE

@@ -41,5 +41,11 @@ int readLine(char *buf, bool wait);
 bool readLineOrQuit(char *buf, bool wait = true);
 // The search's check every 65536 nodes: the time limits, then waiting input.
 void pollInput();
+// The search's clock check, from every thread every 1024 nodes: stops the search once the think's
+// hard limit has passed (while its time limits are armed and apply).
+void checkDeadline();
+// Arms the time limits of the think that has begun (or disarms them): think arms them once its
+// first iteration is done, so that every search has at least one.
+void armTimeLimits(bool on);
 
 }  // namespace KESTROVA_NAMESPACE

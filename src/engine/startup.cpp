@@ -112,6 +112,7 @@ void startEngine(int argc, char **argv) {
     applyOptions(argc, argv);
     buildEvalTables();
     searchSession.poll = pollInput;
+    searchSession.clockCheck = checkDeadline;
     pendingLine[0] = 0;
     flushOutput();
 }

@@ -138,6 +138,10 @@ ThinkResult think() {
     if (depthLimit > 63) depthLimit = 63;
     if (depthLimit < 1) depthLimit = 1;
     resetSearchState();
+    // Neither the node limit nor the clock ends the first iteration: they start once it is done,
+    // and so do the helpers, which would otherwise count nodes of the limit meanwhile.
+    s.nodeShare.store(0, std::memory_order_relaxed);
+    armTimeLimits(false);
 
     // A side without legal moves: announce it, play nothing, stop playing.
     const int inCheck = genMoves(pos, checkers, side, t.moveList[0], t.moveCount[0]);
@@ -192,7 +196,8 @@ ThinkResult think() {
     }
 
     if (!fromBook) {
-        if (searchSession.threadCount > 1) startHelpers();
+        // The helpers start once the main thread's first iteration is done (see below).
+        bool helpersStarted = false;
         for (t.iterDepth = 1; t.iterDepth <= depthLimit; t.iterDepth++) {
             searchSession.mainIteration.store(t.iterDepth, std::memory_order_relaxed);
             t.scoreDropped = 0;
@@ -229,12 +234,17 @@ ThinkResult think() {
                 if (!analyzeMode && !s.limits.moveTimeMillis && elapsed > softLimit / 2) break;
             }
             if (searchStopped(t)) break;
-            if (level.nodes && (!s.limits.nodes || s.limits.nodes > level.nodes)) {
-                s.limits.nodes = level.nodes;
-                shareNodeLimit(searchSession.threadCount);
+            const bool levelLimits = level.nodes && (!s.limits.nodes || s.limits.nodes > level.nodes);
+            if (levelLimits) s.limits.nodes = level.nodes;
+            if (t.iterDepth == 1 || levelLimits) shareNodeLimit(searchSession.threadCount);
+            if (t.iterDepth == 1) {
+                armTimeLimits(true);
+                if (searchSession.threadCount > 1) startHelpers();
+                helpersStarted = searchSession.threadCount > 1;
             }
         }
-        if (searchSession.threadCount > 1) {
+        armTimeLimits(false);
+        if (helpersStarted) {
             stopHelpers();
             // With one line, and not in xboard's analysis, which ends without a move.
             if (wantedLines == 1 && !analyzeMode && takeChosenResult(t, depthLimit)) {

@@ -117,10 +117,11 @@ int nullReduction(int depth, int margin) {
     return r < depth ? r : depth;
 }
 
-// Every 1024 nodes of a thread: its counts published, and every 65536 of the main thread's the
-// poll of the clock and the input.
+// Every 1024 nodes of a thread: its counts published and the clock check, and every 65536 of the
+// main thread's the poll of the clock and the input.
 static __attribute__((noinline)) void checkCounts(SearchThread &t) {
     publishCounts(t);
+    if (t.session->clockCheck) t.session->clockCheck();
     if (t.index == 0 && (t.nodeCount & (POLL_NODES - 1)) == 0 && t.session->poll) t.session->poll();
 }
 

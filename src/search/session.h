@@ -39,6 +39,10 @@ struct SearchSession {
     // Called by the main thread every POLL_NODES of its nodes to look at the clock and the input;
     // it may set stop.
     void (*poll)() = nullptr;
+    // Called by every thread every PUBLISH_NODES of its nodes to look at the clock alone; it may
+    // set stop. So the time is watched while any thread runs, however few of the cores the main
+    // thread gets.
+    void (*clockCheck)() = nullptr;
     // A weakened level's noise (set by think for one search): when noise is set, every static
     // value is off by up to noise centipawns, the same for a position as long as noiseSeed stays.
     int noise = 0;
