@@ -11,14 +11,8 @@ all: build
 build:
 	@command -v cmake >/dev/null && command -v g++ >/dev/null || \
 	  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq cmake g++ make)
-	@# Guided by a profile on aarch64, where it pays (README: profile-guided builds).
-	if [ "$$(uname -m)" = aarch64 ]; then \
-	  JOBS=$(JOBS) tools/release/pgo-build $(BUILD) kestrova -- -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR); \
-	else \
-	  cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_PROFILE= \
-	    -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null && \
-	  cmake --build $(BUILD) -j $(JOBS) --target kestrova; \
-	fi
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTROVA_TESTS=OFF -DKESTROVA_BOOK_DIR=$(BOOKDIR) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target kestrova
 
 run: build
 	./$(BUILD)/kestrova

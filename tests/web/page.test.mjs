@@ -304,7 +304,9 @@ async function linesShown(page) {
 
 function checkLines(lines, fen, count) {
   assert.equal(lines.length, count, "one line a MultiPV")
-  const firsts = new Set()
+  // Lines of one depth start with different moves (a line of a deeper iteration may already
+  // stand beside those of the one before).
+  const firsts = new Map()
   for (const l of lines) {
     assert.match(l.score, /^([+−]?\d+\.\d\d|#-?\d+)$/)
     assert.match(l.meta, /^depth \d+ · /)
@@ -312,9 +314,10 @@ function checkLines(lines, fen, count) {
     const sans = l.pv.split(/\s+/).filter((t) => !/^\d+(\.|…)$/.test(t))
     assert.ok(sans.length >= 1, "a line has moves")
     for (const san of sans) assert.ok(c.move(san), `illegal ${san} in the line ${l.pv} from ${fen}`)
-    firsts.add(sans[0])
+    const depth = /depth (\d+)/.exec(l.meta)[1]
+    assert.ok(!firsts.get(depth)?.has(sans[0]), `two lines of depth ${depth} start with ${sans[0]}`)
+    firsts.set(depth, new Set([...(firsts.get(depth) || []), sans[0]]))
   }
-  assert.equal(firsts.size, count, "the lines start with different moves")
 }
 
 test("analysis shows MultiPV lines, legal from the position, and follows the moves made", async () => {
@@ -351,10 +354,16 @@ test("analysis shows MultiPV lines, legal from the position, and follows the mov
   await waitLines(1, 5)
   const [best] = await linesShown(page)
   checkLines([best], fen, 1)
-  // A click on a line plays its first move.
+  // A click on a line plays its first move (the line read as it is clicked: a deeper one may
+  // come at any time).
+  const clicked = await page.evaluate(() => {
+    const li = document.querySelector("#lines li")
+    const pv = li.querySelector(".pv").textContent
+    li.click()
+    return pv
+  })
   const after = new Chess(fen)
-  after.move(best.pv.split(/\s+/)[1])
-  await page.click("#lines li")
+  after.move(clicked.split(/\s+/)[1])
   await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, after.fen())
   await page.close()
 })
