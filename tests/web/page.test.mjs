@@ -276,6 +276,30 @@ test("the results of the clock, of resignation, and refused set-ups", async () =
   await page.close()
 })
 
+test("a drag with a promotion chosen in the board's dialog, to a draw by material", async () => {
+  const page = await open(`side=white&level=800&fen=${encodeURIComponent("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1")}`)
+  await settle(page)
+  const centre = (sq) =>
+    page.evaluate((s) => {
+      const r = document.querySelector(`#board [data-square="${s}"]`).getBoundingClientRect()
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+    }, sq)
+  const from = await centre("e7")
+  const to = await centre("e8")
+  await page.mouse.move(from.x, from.y)
+  await page.mouse.down()
+  await page.mouse.move(to.x, to.y, {steps: 8})
+  await page.mouse.up()
+  const knight = await page.waitForSelector('.promotion-dialog-button-group[data-piece="wn"]', {visible: true})
+  await knight.click()
+  await page.waitForFunction(() => document.getElementById("result").textContent, {timeout: 10000})
+  const s = await shown(page)
+  assert.deepEqual(s.sans, ["e8=N+"])
+  checkShown(s)
+  assert.match(s.result, /^1\/2-1\/2 — Draw: neither side can mate/)
+  await page.close()
+})
+
 test("PGN loads into the game and comes back out", async () => {
   const page = await open("mode=analysis")
   await page.$eval("#pgn-box", (d) => (d.open = true))
