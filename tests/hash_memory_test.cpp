@@ -7,21 +7,9 @@
 #include <string>
 #include "search/hashtable.h"
 #include "support/engine_driver.h"
+#include "support/sanitizers.h"
 
 namespace {
-
-// The sanitizers map far more address space than the limit below leaves.
-#if defined(__has_feature)
-#define BUILT_WITH(feature) __has_feature(feature)
-#else
-#define BUILT_WITH(feature) 0
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || BUILT_WITH(address_sanitizer) || \
-    BUILT_WITH(thread_sanitizer)
-const bool SANITIZED = true;
-#else
-const bool SANITIZED = false;
-#endif
 
 // The address space of a process, in KiB, from /proc (0 when it cannot be read).
 long long addressSpaceKib(int pid) {
@@ -51,6 +39,7 @@ std::string answerOf(EngineProcess &e, const std::string &line) {
 } // namespace
 
 TEST(HashMemory, ASmallerSizeIsHadUnderALimitAndOneTooLargeIsSaid) {
+    // The sanitizers map far more address space than the limit below leaves.
     if (SANITIZED || !runnerPrefix().empty()) GTEST_SKIP() << "address-space limits need a plain native build";
     // The engine's own address space with its default tables (48 MiB), and a limit 12 MiB above it:
     // room for tables of 16 MiB only once the default ones are given back.

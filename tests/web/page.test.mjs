@@ -414,6 +414,58 @@ test("at a phone's width the page fits, in a game and in analysis", async () => 
   await page.close()
 })
 
+test("without cross-origin isolation the page plays and analyses with the single-threaded engine", async () => {
+  const page = await browser.newPage()
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(`console error: ${m.text()} (not isolated)`)
+  })
+  page.on("pageerror", (e) => problems.push(`page error: ${e.message} (not isolated)`))
+  // The page itself without the isolation headers (its response's headers dropped on the way);
+  // what it loads comes as served.
+  const cdp = await page.createCDPSession()
+  cdp.on("Fetch.requestPaused", async (e) => {
+    const responseHeaders = e.responseHeaders.filter((h) => !/^cross-origin-(opener|embedder)-policy$/i.test(h.name))
+    const {body, base64Encoded} = await cdp.send("Fetch.getResponseBody", {requestId: e.requestId})
+    cdp.send("Fetch.fulfillRequest", {
+      requestId: e.requestId,
+      responseCode: e.responseStatusCode,
+      responseHeaders,
+      body: base64Encoded ? body : Buffer.from(body).toString("base64"),
+    })
+  })
+  await cdp.send("Fetch.enable", {patterns: [{urlPattern: "*", resourceType: "Document", requestStage: "Response"}]})
+  await page.goto(base + "?side=black&level=1000", {waitUntil: "load"})
+  await page
+    .waitForFunction(() => document.getElementById("engine-state").textContent.includes("thread"), {timeout: 30000})
+    .catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.evaluate(() => document.getElementById("engine-state").textContent)}`)
+    })
+  assert.equal(await page.evaluate(() => [self.crossOriginIsolated, window.kestrovaPage.engine.url]).then((x) => x.join(" ")), "false kestrova.js")
+  assert.match(await page.$eval("#engine-state", (e) => e.textContent), /· 1 thread$/)
+  await page.waitForFunction(() => document.querySelectorAll("#moves .san").length === 1, {timeout: 30000})
+  const c = checkShown(await shown(page))
+  await typeMove(page, c.moves()[0])
+  await page.waitForFunction(() => document.querySelectorAll("#moves .san").length === 3, {timeout: 30000})
+  const s = await shown(page)
+  checkShown(s)
+  // Analysis of the game's position, two lines; a move stops the search and starts the next.
+  await page.click("#mode-analyse")
+  await page.select("#multipv", "2")
+  const waitTwo = () =>
+    page.waitForFunction(() => [...document.querySelectorAll("#lines li .meta")].filter((m) => /depth ([5-9]|\d\d)/.test(m.textContent)).length === 2, {timeout: 60000})
+  await waitTwo()
+  checkLines(await linesShown(page), s.fen, 2)
+  const next = new Chess(s.fen)
+  const reply = next.moves()[0]
+  next.move(reply)
+  await typeMove(page, reply)
+  await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, next.fen())
+  await waitTwo()
+  checkLines(await linesShown(page), next.fen(), 2)
+  assert.equal(await page.$eval("#threads", (t) => t.disabled), true)
+  await page.close()
+})
+
 test("no console or page error on any page", () => {
   assert.deepEqual(problems, [])
 })
