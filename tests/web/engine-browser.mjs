@@ -122,7 +122,17 @@ async function main() {
     check(most === `info string Threads 512: only ${cores} threads can be had`,
           `threaded: Threads up to navigator.hardwareConcurrency (${cores}): ${most}`);
 
-    await page.evaluate(() => { for (const n in engines) engines[n].worker.terminate(); });
+    // quit ends each engine, quietly: nothing answers after it.
+    const afterQuit = await page.evaluate(async () => {
+      const names = ['single', 'threaded'].filter((n) => engines[n]);
+      for (const n of names) send(n, 'quit');
+      await sleep(1000);
+      for (const n of names) send(n, 'isready');
+      const answers = await Promise.all(names.map((n) => waitLine(n, 'readyok', 1000)));
+      for (const n in engines) engines[n].worker.terminate();
+      return answers.filter((a) => a).length;
+    });
+    check(afterQuit === 0, `quit ends both engines (${afterQuit} answered after it)`);
   } finally {
     await close();
   }
