@@ -40,7 +40,7 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TSAN=ON -DKESTROVA_TESTS=ON >/dev/null
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:exitcode=66 ctest --output-on-failure -j $(JOBS) \
-	  -R '^(SearchThreads|FourThreads|IoProtocol|MoveCheck)[.]' \
+	  -R '^(SearchThreads|FourThreads|IoProtocol|MoveCheck|HashMemory)[.]' \
 	  -E '[.](SearchmovesNodesAndMovetime|LongSearchesSayTheirCurrentRootMove)' --timeout 900
 
 test-tools:

@@ -7,15 +7,16 @@ set(KESTROVA_WEB_DIR ${CMAKE_SOURCE_DIR}/src/system)
 if(KESTROVA_WEB_THREADS)
   set(web_name kestrova-mt)
   add_compile_options(-pthread)
-  set(web_thread_flags -pthread -sPROXY_TO_PTHREAD=1)
   # The engine's main runs on a thread of its own, so that the worker's JavaScript thread stays
   # free to take the messages (and to start the search threads' workers).
-  set(web_flavour_flags -pthread -sPROXY_TO_PTHREAD=1 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=128MB)
+  set(web_thread_flags -pthread -sPROXY_TO_PTHREAD=1)
+  set(web_flavour_flags ${web_thread_flags} -sINITIAL_MEMORY=128MB)
 else()
   set(web_name kestrova)
   # A search polls for input every 65536 nodes; in the single-threaded worker that poll gives the
   # worker's event loop a turn (Asyncify), so that messages reach the engine while it thinks.
-  set(web_flavour_flags -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_IMPORTS=[kestrova_wait_input,kestrova_yield] -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+  set(web_flavour_flags -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    -sASYNCIFY_IMPORTS=[kestrova_wait_input,kestrova_yield] -sINITIAL_MEMORY=64MB)
 endif()
 
 file(GLOB KESTROVA_SOURCES CONFIGURE_DEPENDS src/*/*.cpp)
@@ -23,7 +24,8 @@ list(FILTER KESTROVA_SOURCES EXCLUDE REGEX "/src/programs/")
 add_executable(${web_name} src/dispatch.cpp src/main.cpp ${KESTROVA_SOURCES})
 target_include_directories(${web_name} PRIVATE src)
 target_compile_definitions(${web_name} PRIVATE KESTROVA_LEVEL=0 KESTROVA_BOOK_DIR="/")
-target_link_options(${web_name} PRIVATE ${web_flavour_flags}
+# The memory grows as the hash tables ask, up to 1 GiB (Hash is at most WEB_MAX_HASH_MIB).
+target_link_options(${web_name} PRIVATE ${web_flavour_flags} -sALLOW_MEMORY_GROWTH=1
   -sMAXIMUM_MEMORY=1GB -sEXIT_RUNTIME=1 -sENVIRONMENT=web,worker,node
   -sEXPORTED_RUNTIME_METHODS=[lengthBytesUTF8,stringToUTF8]
   -sEXPORTED_FUNCTIONS=[_main,_malloc,_free]
@@ -32,15 +34,10 @@ target_link_options(${web_name} PRIVATE ${web_flavour_flags}
 set_property(TARGET ${web_name} APPEND PROPERTY LINK_DEPENDS
   ${KESTROVA_WEB_DIR}/web-pre.js ${KESTROVA_WEB_DIR}/web-library.js ${CMAKE_SOURCE_DIR}/kesbook.pgn)
 
-# kestrova-bench.js for Node, to compare the WebAssembly search with the native one (its positions
-# built in); not part of dist/web.
-foreach(bench_source src/programs/bench.cpp tools/bench.cpp)
-  if(EXISTS ${CMAKE_SOURCE_DIR}/${bench_source} AND NOT TARGET ${web_name}-bench)
-    get_filename_component(bench_dir ${bench_source} DIRECTORY)
-    add_executable(${web_name}-bench src/dispatch.cpp ${bench_source} ${KESTROVA_SOURCES})
-    target_include_directories(${web_name}-bench PRIVATE src)
-    target_compile_definitions(${web_name}-bench PRIVATE KESTROVA_LEVEL=0 KESTROVA_BOOK_DIR="/")
-    target_link_options(${web_name}-bench PRIVATE ${web_thread_flags} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=96MB
-      -sMAXIMUM_MEMORY=1GB -sEXIT_RUNTIME=1 -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)
-  endif()
-endforeach()
+# kestrova-bench.js for Node (it reads its positions from the machine's files): the WebAssembly
+# search beside the native one, without the worker. Not part of dist/web.
+add_executable(${web_name}-bench src/dispatch.cpp src/programs/bench.cpp ${KESTROVA_SOURCES})
+target_include_directories(${web_name}-bench PRIVATE src)
+target_compile_definitions(${web_name}-bench PRIVATE KESTROVA_LEVEL=0 KESTROVA_BOOK_DIR="/")
+target_link_options(${web_name}-bench PRIVATE ${web_thread_flags} -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=96MB
+  -sMAXIMUM_MEMORY=1GB -sEXIT_RUNTIME=1 -sENVIRONMENT=node -sNODERAWFS=1 -sSINGLE_FILE=1)

@@ -11,26 +11,10 @@
 #include <string>
 #include <vector>
 #include "support/engine_driver.h"
+#include "support/sanitizers.h"
 #include "system/inputqueue.h"
 
 namespace {
-
-// The sanitizer this build runs under: gcc defines __SANITIZE_*, clang answers __has_feature.
-#if defined(__has_feature)
-#define BUILT_WITH(feature) __has_feature(feature)
-#else
-#define BUILT_WITH(feature) 0
-#endif
-#if defined(__SANITIZE_THREAD__) || BUILT_WITH(thread_sanitizer)
-const bool THREAD_SANITIZED = true;
-#else
-const bool THREAD_SANITIZED = false;
-#endif
-#if defined(__SANITIZE_ADDRESS__) || BUILT_WITH(address_sanitizer)
-const bool SANITIZED = true;
-#else
-const bool SANITIZED = THREAD_SANITIZED;
-#endif
 
 // Under wine each start takes a while; the native build runs every case many times.
 bool underRunner() { return !runnerPrefix().empty(); }

@@ -3,6 +3,7 @@
 // distance. Each game is played in one engine process, so that the hash tables carry entries from
 // one search to the next as in a game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -34,9 +35,10 @@ const int DEPTH = 14;
 const int ORACLE_DEPTH = 45;
 const int TIMEOUT_MS = 120000;
 
+// Debian's stockfish (tools/test/install-test-deps installs it), else the one on the path.
 std::string stockfishBinary() {
-    const char *env = getenv("KESTROVA_STOCKFISH");
-    return env ? env : "/usr/games/stockfish";
+    if (const char *env = getenv("KESTROVA_STOCKFISH")) return env;
+    return access("/usr/games/stockfish", X_OK) == 0 ? "/usr/games/stockfish" : "stockfish";
 }
 
 std::string firstMoves(const char *moves, int plies) {

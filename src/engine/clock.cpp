@@ -17,7 +17,8 @@ uint64_t softLimit;
 uint64_t hardLimit;
 
 // Of a fixed time per move, this many milliseconds and a hundredth stay unused besides the move
-// overhead: the time check comes every 65536 nodes, later on a loaded machine.
+// overhead: the clock is checked every 1024 nodes of each thread, and then the threads still
+// unwind and the move goes out, later on a loaded machine.
 static const int POLL_RESERVE_MS = 50;
 
 uint64_t nowMillis() {

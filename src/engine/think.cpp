@@ -161,6 +161,8 @@ ThinkResult think() {
     for (int i = 0; wantedLines > 1 && i < allowedCount; i++) allowed[i] = t.moveList[0][i];
     pvLineCount = 0;
 
+    // The tables' pages are taken before the clock starts.
+    waitHashTables();
     setThinkLimits(plyIndex(pos));
     searchStart = nowMillis();
     // A move read during pondering waited for the ponder search to end: our clock ran since.

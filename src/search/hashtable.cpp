@@ -1,12 +1,7 @@
 #include "search/hashtable.h"
 #include <cstdlib>
 #include <cstring>
-#if defined(_WIN32)
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#endif
+#include "system/memory.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -20,16 +15,13 @@ uint64_t moveCheckMask;
 
 static int valueTableBits;
 
-// Tables start on a 2 MiB boundary, so that huge pages can back the whole of each table (the
-// start and end of an unaligned table would stay in small pages).
-static const size_t TABLE_ALIGNMENT = (size_t)1 << 21;
 // The tables of 1 MiB; they hold the thousand entries that hashFullPermille samples.
 static const int MIN_VALUE_TABLE_BITS = 15;
 static const uint64_t MIB = 1 << 20;
-// Tables up to this size are cleared by writing zeros, which also puts their pages in place
-// before the search; larger ones by giving their pages back (zeros again when next touched), so
-// that clearing even the largest takes no time.
-static const uint64_t WRITTEN_CLEAR_BYTES = 64 * MIB;
+// Tables up to this size are made ready at once (zeros written, which also puts their pages in
+// place); larger ones in the background, so that a size change or a clear returns at once and
+// the search that follows, which waits for them, finds every page in place.
+static const uint64_t READY_AT_ONCE_BYTES = 64 * MIB;
 
 #if defined(__EMSCRIPTEN__)
 const char HASH_CEILING_NAME[] = "the most this engine takes in a browser";
@@ -41,82 +33,45 @@ uint64_t hashMibCeiling() {
 #if defined(__EMSCRIPTEN__)
     // Not the machine's: what a browser gives (twice the ceiling, as below).
     const uint64_t bytes = 2 * WEB_MAX_HASH_MIB * MIB;
-#elif defined(_WIN32)
-    MEMORYSTATUSEX status;
-    status.dwLength = sizeof status;
-    const uint64_t bytes = GlobalMemoryStatusEx(&status) ? (uint64_t)status.ullTotalPhys : 0;
 #else
-    const long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGE_SIZE);
-    const uint64_t bytes = pages > 0 && pageSize > 0 ? (uint64_t)pages * (uint64_t)pageSize : 0;
+    const uint64_t bytes = physicalMemoryBytes();
 #endif
     const uint64_t half = bytes / 2 / MIB;
     return half < DEFAULT_HASH_MIB ? DEFAULT_HASH_MIB : half > MAX_HASH_MIB ? MAX_HASH_MIB : half;
 }
 
-// Fresh memory from the system, aligned to TABLE_ALIGNMENT and all zeros, its pages taken only
-// when first touched; bytes is a multiple of the page size.
-static void *allocateTable(uint64_t bytes) {
-    if (bytes > SIZE_MAX - TABLE_ALIGNMENT) return nullptr;
-#if defined(__EMSCRIPTEN__)
-    // WebAssembly's memory only grows, and has no pages to map: the tables come from the heap.
-    void *table = nullptr;
-    if (posix_memalign(&table, 64, (size_t)bytes) != 0) return nullptr;
-    memset(table, 0, (size_t)bytes);
-    return table;
-#elif defined(_WIN32)
-    // Windows has no huge pages for such tables; its allocations start on 64 KiB.
-    return VirtualAlloc(nullptr, (size_t)bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-#else
-    const size_t size = (size_t)bytes;
-    void *mapped = mmap(nullptr, size + TABLE_ALIGNMENT, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) return nullptr;
-    // Keep the aligned part only.
-    const uintptr_t start = (uintptr_t)mapped, aligned = (start + TABLE_ALIGNMENT - 1) & ~(uintptr_t)(TABLE_ALIGNMENT - 1);
-    if (aligned > start) munmap(mapped, aligned - start);
-    munmap((void *)(aligned + size), start + TABLE_ALIGNMENT - aligned);
-    return (void *)aligned;
-#endif
-}
-
-static void freeTable(void *table, uint64_t bytes) {
-#if defined(__EMSCRIPTEN__)
-    (void)bytes;
-    free(table);
-#elif defined(_WIN32)
-    (void)bytes;
-    VirtualFree(table, 0, MEM_RELEASE);
-#else
-    munmap(table, (size_t)bytes);
-#endif
-}
-
-// Asks the kernel to back a table with huge pages, so that a probe rarely misses the TLB on top of
-// the cache. A hint only, given before the first clear touches the pages.
-static void adviseHugePages(void *table, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(table, size, MADV_HUGEPAGE);
-#else
-    (void)table;
-    (void)size;
-#endif
-}
-
-// Empties a table of the given size (see WRITTEN_CLEAR_BYTES).
-static void emptyTable(uint64_t *&table, uint64_t bytes) {
-    if (bytes > WRITTEN_CLEAR_BYTES) {
-#if defined(__linux__)
-        // Private anonymous pages given back read as zeros.
-        if (madvise(table, (size_t)bytes, MADV_DONTNEED) == 0) return;
-#elif !defined(__EMSCRIPTEN__)
-        // A fresh table in place of the old one, when it can be had.
-        if (uint64_t *fresh = (uint64_t *)allocateTable(bytes)) {
-            freeTable(table, bytes);
-            table = fresh;
-            return;
-        }
-#endif
+// Makes both tables ready: zeros, their pages in place (fresh is true for fresh tables, which
+// are zeros already).
+static void makeTablesReady(bool fresh) {
+    const MemoryBlock tables[2] = {{valueTable, 8ull << valueTableBits}, {moveTable, 16ull << valueTableBits}};
+    waitReady();
+    if (hashTableBytes() <= READY_AT_ONCE_BYTES) {
+        for (const MemoryBlock &t : tables) memset(t.start, 0, (size_t)t.bytes);
+        return;
     }
-    memset(table, 0, (size_t)bytes);
+    makeReadyInBackground(tables, 2, !fresh);
+}
+
+void waitHashTables() { waitReady(); }
+
+// The tables of 2^bits value entries in place of none; false when they cannot be had.
+static bool takeTables(int bits) {
+    const uint64_t valueBytes = 8ull << bits, moveBytes = 16ull << bits;
+    uint64_t *values = (uint64_t *)allocateLarge(valueBytes);
+    uint64_t *moves = values ? (uint64_t *)allocateLarge(moveBytes) : nullptr;
+    if (!moves) {
+        if (values) freeLarge(values, valueBytes);
+        return false;
+    }
+    valueTable = values;
+    moveTable = moves;
+    valueTableBits = bits;
+    valueIndexMask = (1ull << bits) - 1;
+    moveIndexMask = (2ull << bits) - 1;
+    valueCheckMask = ~(valueIndexMask | VALUE_DATA_MASK);
+    moveCheckMask = ~(moveIndexMask | MOVE_DATA_MASK);
+    makeTablesReady(true);
+    return true;
 }
 
 int valueTableBitsFor(uint64_t mib) {
@@ -132,38 +87,25 @@ bool resizeHashTables(uint64_t mib) {
     if (mib > hashMibLimit) return false;
     const int bits = valueTableBitsFor(mib);
     if (valueTable && bits == valueTableBits) return true;
-    const uint64_t valueBytes = 8ull << bits, moveBytes = 16ull << bits;
-    uint64_t *values = (uint64_t *)allocateTable(valueBytes);
-    uint64_t *moves = values ? (uint64_t *)allocateTable(moveBytes) : nullptr;
-    if (!moves) {
-        if (values) freeTable(values, valueBytes);
-        return false;
-    }
-    adviseHugePages(values, (size_t)valueBytes);
-    adviseHugePages(moves, (size_t)moveBytes);
+    // The old tables go first, so that both sizes are never held at once.
+    const int oldBits = valueTable ? valueTableBits : 0;
+    waitReady();
     if (valueTable) {
-        freeTable(valueTable, 8ull << valueTableBits);
-        freeTable(moveTable, 16ull << valueTableBits);
+        freeLarge(valueTable, 8ull << valueTableBits);
+        freeLarge(moveTable, 16ull << valueTableBits);
+        valueTable = moveTable = nullptr;
     }
-    valueTable = values;
-    moveTable = moves;
-    valueTableBits = bits;
-    valueIndexMask = (1ull << bits) - 1;
-    moveIndexMask = (2ull << bits) - 1;
-    valueCheckMask = ~(valueIndexMask | VALUE_DATA_MASK);
-    moveCheckMask = ~(moveIndexMask | MOVE_DATA_MASK);
-    // Fresh tables are zeros already; small ones are written all the same, to put their pages in
-    // place before the search.
-    if (valueBytes <= WRITTEN_CLEAR_BYTES) memset(values, 0, (size_t)valueBytes);
-    if (moveBytes <= WRITTEN_CLEAR_BYTES) memset(moves, 0, (size_t)moveBytes);
-    return true;
+    if (takeTables(bits)) return true;
+    // Not to be had: the old size again (emptied), else the largest smaller one there is memory for.
+    for (int b = oldBits ? oldBits : bits - 1; b >= MIN_VALUE_TABLE_BITS; b--)
+        if (takeTables(b)) return false;
+    return false;
 }
 
 void clearHashTables() {
     // The default tables are small enough to be had at start-up.
     if (!valueTable && !resizeHashTables(DEFAULT_HASH_MIB)) abort();
-    emptyTable(valueTable, 8ull << valueTableBits);
-    emptyTable(moveTable, 16ull << valueTableBits);
+    makeTablesReady(false);
 }
 
 int hashFullPermille() {

@@ -1,7 +1,8 @@
 // The two direct-mapped hash tables of the search: valueTable (bounds by position, depth and side)
 // and moveTable (the last move that raised a node's value), twice as many entries as valueTable.
 // Allocated at their default size by the first clear, resized by resizeHashTables, cleared by
-// clearHashTables; the search only reads and stores entries.
+// clearHashTables, both of which may leave the work to the background (waitHashTables); the
+// search only reads and stores entries.
 //
 // Every search thread reads and stores entries at once, without a lock. That is safe because an
 // entry is one 64-bit word, read and written whole (a relaxed atomic load or store, a plain move on
@@ -28,7 +29,8 @@ const int MAX_HASH_MIB = 1 << 20;
 // and at most MAX_HASH_MIB. The protocols offer it as their maximum and clamp larger sizes to it.
 uint64_t hashMibCeiling();
 // The ceiling in WebAssembly, whose memory a browser lets grow to 1 GiB at most (less on many
-// phones): a resize holds the old tables and the new ones at once (here 96 and 192 MiB).
+// phones): a heap that grows keeps what it had, so a resize may need the room of the old tables
+// and of the new ones at once (here 96 and 192 MiB).
 const int WEB_MAX_HASH_MIB = 256;
 // What the ceiling is, as the protocols' replies name it ("half of this machine's memory").
 extern const char HASH_CEILING_NAME[];
@@ -52,14 +54,19 @@ extern uint64_t moveIndexMask;
 extern uint64_t valueCheckMask;
 extern uint64_t moveCheckMask;
 
-// Empties both tables (allocating them at the default size the first time), at once for any size.
+// Empties both tables (allocating them at the default size the first time): at once for small
+// tables, in the background for large ones.
 void clearHashTables();
+// Returns once the tables are ready after a clear or a resize: emptied, their pages in place. Every
+// search waits for it before its clock starts, and nothing else may touch the tables before.
+void waitHashTables();
 // The number of index bits of valueTable for a size in MiB: the largest power of two whose two
 // tables (1 : 2) fit in it; at least one entry per bit of the data field.
 int valueTableBitsFor(uint64_t mib);
-// Replaces the tables with empty ones of the size that fits in mib MiB. Returns false, keeping
-// the old tables and their entries, when that memory cannot be had. A size that gives the tables
-// in use keeps them as they are.
+// Replaces the tables with empty ones of the size that fits in mib MiB, the old ones given back
+// first, so that both sizes are never held at once. Returns false when that memory cannot be had:
+// the tables then have their old size again (emptied), or the largest smaller one there is memory
+// for. A size that gives the tables in use keeps them as they are.
 bool resizeHashTables(uint64_t mib);
 // The size of both tables together in bytes.
 uint64_t hashTableBytes();

@@ -5,7 +5,7 @@
 
 inline namespace KESTROVA_NAMESPACE {
 
-// Every search thread's object, and a system thread under each helper.
+// Makes count thread objects, the new ones zeroed (fewer when the memory cannot be had).
 static int resizeSearchThreads(int count) {
     SearchSession &s = searchSession;
     if (count < 1) count = 1;
@@ -28,8 +28,8 @@ static int resizeSearchThreads(int count) {
 // the position, until the main thread stops it. Half the helpers search the main thread's
 // iteration, the other half the one after it, and a helper whose iteration is done before the
 // main thread's goes one deeper; so that most of their value entries, which the table keeps by
-// depth, are those the main thread asks for next, and their moves order its search. Their results
-// reach the main thread only through the hash tables.
+// depth, are those the main thread asks for next, and their moves order its search. Their
+// finished iterations reach the choice of the result (chosenThread).
 static void helperThink(int index) {
     SearchThread &t = *searchSession.threads[index];
     const int side = t.pos.sideToMove;

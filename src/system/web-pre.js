@@ -18,10 +18,12 @@
       if (!(e instanceof ExitStatus)) throw e;
     }
   }
-  function handIn(text) {
-    var n = lengthBytesUTF8(text);
+  // A message's text goes in as UTF-8; Node's standard input as the bytes read.
+  function handIn(input) {
+    var n = typeof input == 'string' ? lengthBytesUTF8(input) : input.length;
     var bytes = _malloc(n + 1);
-    stringToUTF8(text, bytes, n + 1);
+    if (typeof input == 'string') stringToUTF8(input, bytes, n + 1);
+    else new Uint8Array(wasmMemory.buffer, bytes, n).set(input);
     _kestrovaInput(bytes, n);
     _free(bytes);
     if (Module['inputArrived']) wake(Module['inputArrived']);
@@ -72,7 +74,7 @@
         return length;
       };
     });
-    process.stdin.on('data', function (chunk) { input(chunk.toString('utf8')); });
+    process.stdin.on('data', input);
     process.stdin.on('end', endOfInput);
   } else {
     var channel = new MessageChannel();

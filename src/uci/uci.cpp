@@ -599,7 +599,9 @@ static void setOption(char **words, int count) {
     if (ownBook != bookWas || chess960 != chess960Was) gameKnown = false;
 }
 
+// Ready once the hash tables are, after a size change or a clear.
 static void sayReady(char **, int) {
+    waitHashTables();
     closeOpenLine();
     puts("readyok");
 }

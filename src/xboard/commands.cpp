@@ -246,8 +246,10 @@ static CommandCode secondsPerMove(const char *text) {
     return CMD_HANDLED;
 }
 
+// The pong follows every command before it, the hash tables made ready after a size change.
 static CommandCode ping(const char *text) {
     char n[ECHO_SIZE];
+    waitHashTables();
     closeOpenLine();
     printf("pong %s\n", escapeText(text, n));
     return CMD_HANDLED;

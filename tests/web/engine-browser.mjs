@@ -3,6 +3,7 @@
 // cross-origin isolation headers (tools/web/serve.mjs), both flavours:
 //   - the node counts and moves of fixed-depth searches equal the native engine's;
 //   - isready, stop and ponderhit are answered within 50 ms while it searches;
+//   - the threaded flavour takes as many threads as navigator.hardwareConcurrency, no more;
 //   - the threaded flavour at 4 threads searches at least 2.5 times the nodes per second of 1
 //     (with 4 cores or more; on a machine so busy that the native engine, measured alongside,
 //     does not scale so either, at least 0.8 of the native engine's scaling);
@@ -109,6 +110,18 @@ async function main() {
     } else {
       console.log(`skip threads: ${cores} cores`);
     }
+    // The threaded flavour's threads go up to the cores the browser tells.
+    const most = await page.evaluate(async () => {
+      send('threaded', 'setoption name Threads value 512');
+      const said = await waitLine('threaded', 'info string Threads 512', 20000);
+      send('threaded', 'setoption name Threads value 1');
+      send('threaded', 'isready');
+      await waitLine('threaded', 'readyok', 20000);
+      return said && said.line;
+    });
+    check(most === `info string Threads 512: only ${cores} threads can be had`,
+          `threaded: Threads up to navigator.hardwareConcurrency (${cores}): ${most}`);
+
     await page.evaluate(() => { for (const n in engines) engines[n].worker.terminate(); });
   } finally {
     await close();

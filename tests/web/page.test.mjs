@@ -276,6 +276,30 @@ test("the results of the clock, of resignation, and refused set-ups", async () =
   await page.close()
 })
 
+test("a drag with a promotion chosen in the board's dialog, to a draw by material", async () => {
+  const page = await open(`side=white&level=800&fen=${encodeURIComponent("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1")}`)
+  await settle(page)
+  const centre = (sq) =>
+    page.evaluate((s) => {
+      const r = document.querySelector(`#board [data-square="${s}"]`).getBoundingClientRect()
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2}
+    }, sq)
+  const from = await centre("e7")
+  const to = await centre("e8")
+  await page.mouse.move(from.x, from.y)
+  await page.mouse.down()
+  await page.mouse.move(to.x, to.y, {steps: 8})
+  await page.mouse.up()
+  const knight = await page.waitForSelector('.promotion-dialog-button-group[data-piece="wn"]', {visible: true})
+  await knight.click()
+  await page.waitForFunction(() => document.getElementById("result").textContent, {timeout: 10000})
+  const s = await shown(page)
+  assert.deepEqual(s.sans, ["e8=N+"])
+  checkShown(s)
+  assert.match(s.result, /^1\/2-1\/2 — Draw: neither side can mate/)
+  await page.close()
+})
+
 test("PGN loads into the game and comes back out", async () => {
   const page = await open("mode=analysis")
   await page.$eval("#pgn-box", (d) => (d.open = true))
@@ -304,7 +328,9 @@ async function linesShown(page) {
 
 function checkLines(lines, fen, count) {
   assert.equal(lines.length, count, "one line a MultiPV")
-  const firsts = new Set()
+  // Lines of one depth start with different moves (a line of a deeper iteration may already
+  // stand beside those of the one before).
+  const firsts = new Map()
   for (const l of lines) {
     assert.match(l.score, /^([+−]?\d+\.\d\d|#-?\d+)$/)
     assert.match(l.meta, /^depth \d+ · /)
@@ -312,9 +338,10 @@ function checkLines(lines, fen, count) {
     const sans = l.pv.split(/\s+/).filter((t) => !/^\d+(\.|…)$/.test(t))
     assert.ok(sans.length >= 1, "a line has moves")
     for (const san of sans) assert.ok(c.move(san), `illegal ${san} in the line ${l.pv} from ${fen}`)
-    firsts.add(sans[0])
+    const depth = /depth (\d+)/.exec(l.meta)[1]
+    assert.ok(!firsts.get(depth)?.has(sans[0]), `two lines of depth ${depth} start with ${sans[0]}`)
+    firsts.set(depth, new Set([...(firsts.get(depth) || []), sans[0]]))
   }
-  assert.equal(firsts.size, count, "the lines start with different moves")
 }
 
 test("analysis shows MultiPV lines, legal from the position, and follows the moves made", async () => {
@@ -351,10 +378,16 @@ test("analysis shows MultiPV lines, legal from the position, and follows the mov
   await waitLines(1, 5)
   const [best] = await linesShown(page)
   checkLines([best], fen, 1)
-  // A click on a line plays its first move.
+  // A click on a line plays its first move (the line read as it is clicked: a deeper one may
+  // come at any time).
+  const clicked = await page.evaluate(() => {
+    const li = document.querySelector("#lines li")
+    const pv = li.querySelector(".pv").textContent
+    li.click()
+    return pv
+  })
   const after = new Chess(fen)
-  after.move(best.pv.split(/\s+/)[1])
-  await page.click("#lines li")
+  after.move(clicked.split(/\s+/)[1])
   await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, after.fen())
   await page.close()
 })
@@ -378,6 +411,58 @@ test("at a phone's width the page fits, in a game and in analysis", async () => 
   f = await fits()
   assert.ok(f.scroll <= 375 && f.board <= 375, `fits: ${JSON.stringify(f)}`)
   await page.screenshot({path: join(artefacts, "analysis-phone.png"), fullPage: true})
+  await page.close()
+})
+
+test("without cross-origin isolation the page plays and analyses with the single-threaded engine", async () => {
+  const page = await browser.newPage()
+  page.on("console", (m) => {
+    if (m.type() === "error") problems.push(`console error: ${m.text()} (not isolated)`)
+  })
+  page.on("pageerror", (e) => problems.push(`page error: ${e.message} (not isolated)`))
+  // The page itself without the isolation headers (its response's headers dropped on the way);
+  // what it loads comes as served.
+  const cdp = await page.createCDPSession()
+  cdp.on("Fetch.requestPaused", async (e) => {
+    const responseHeaders = e.responseHeaders.filter((h) => !/^cross-origin-(opener|embedder)-policy$/i.test(h.name))
+    const {body, base64Encoded} = await cdp.send("Fetch.getResponseBody", {requestId: e.requestId})
+    cdp.send("Fetch.fulfillRequest", {
+      requestId: e.requestId,
+      responseCode: e.responseStatusCode,
+      responseHeaders,
+      body: base64Encoded ? body : Buffer.from(body).toString("base64"),
+    })
+  })
+  await cdp.send("Fetch.enable", {patterns: [{urlPattern: "*", resourceType: "Document", requestStage: "Response"}]})
+  await page.goto(base + "?side=black&level=1000", {waitUntil: "load"})
+  await page
+    .waitForFunction(() => document.getElementById("engine-state").textContent.includes("thread"), {timeout: 30000})
+    .catch(async (e) => {
+      throw new Error(`${e.message}: ${await page.evaluate(() => document.getElementById("engine-state").textContent)}`)
+    })
+  assert.equal(await page.evaluate(() => [self.crossOriginIsolated, window.kestrovaPage.engine.url]).then((x) => x.join(" ")), "false kestrova.js")
+  assert.match(await page.$eval("#engine-state", (e) => e.textContent), /· 1 thread$/)
+  await page.waitForFunction(() => document.querySelectorAll("#moves .san").length === 1, {timeout: 30000})
+  const c = checkShown(await shown(page))
+  await typeMove(page, c.moves()[0])
+  await page.waitForFunction(() => document.querySelectorAll("#moves .san").length === 3, {timeout: 30000})
+  const s = await shown(page)
+  checkShown(s)
+  // Analysis of the game's position, two lines; a move stops the search and starts the next.
+  await page.click("#mode-analyse")
+  await page.select("#multipv", "2")
+  const waitTwo = () =>
+    page.waitForFunction(() => [...document.querySelectorAll("#lines li .meta")].filter((m) => /depth ([5-9]|\d\d)/.test(m.textContent)).length === 2, {timeout: 60000})
+  await waitTwo()
+  checkLines(await linesShown(page), s.fen, 2)
+  const next = new Chess(s.fen)
+  const reply = next.moves()[0]
+  next.move(reply)
+  await typeMove(page, reply)
+  await page.waitForFunction((f) => document.getElementById("fen").value === f, {}, next.fen())
+  await waitTwo()
+  checkLines(await linesShown(page), next.fen(), 2)
+  assert.equal(await page.$eval("#threads", (t) => t.disabled), true)
   await page.close()
 })
 

@@ -427,26 +427,36 @@ function formatNps(nps) {
   return `${Math.round(nps / 1000)} kn/s`
 }
 
+// The lines drawn into the same elements each time, so that a click on one is not lost to a
+// redraw between its press and its release.
 function drawLines() {
   const ol = $("lines")
-  ol.innerHTML = ""
-  for (const l of analysis.lines) {
-    if (!l) continue
+  const lines = analysis.lines.filter(Boolean)
+  while (ol.children.length > lines.length) ol.lastChild.remove()
+  while (ol.children.length < lines.length) {
     const li = document.createElement("li")
     li.title = "Click to play this line's first move"
-    li.onclick = () => l.first && playMove({from: l.first.slice(0, 2), to: l.first.slice(2, 4), promotion: l.first[4]})
-    const score = document.createElement("span")
-    score.className = "score " + ((l.mate ?? l.cp) > 0 ? "plus" : (l.mate ?? l.cp) < 0 ? "minus" : "")
-    score.textContent = scoreText(l)
-    const meta = document.createElement("span")
-    meta.className = "meta"
-    meta.textContent = `depth ${l.depth} · ${formatNps(l.nps)}`
-    const pv = document.createElement("span")
-    pv.className = "pv"
-    pv.textContent = l.san
-    li.append(score, meta, pv)
+    for (const c of ["score", "meta", "pv"]) {
+      const span = document.createElement("span")
+      span.className = c
+      li.append(span)
+    }
+    li.onclick = () => {
+      const m = li.dataset.first
+      if (m) playMove({from: m.slice(0, 2), to: m.slice(2, 4), promotion: m[4] || undefined})
+    }
     ol.append(li)
   }
+  lines.forEach((l, i) => {
+    const li = ol.children[i]
+    const [score, meta, pv] = li.children
+    const v = l.mate ?? l.cp
+    score.className = "score " + (v > 0 ? "plus" : v < 0 ? "minus" : "")
+    score.textContent = scoreText(l)
+    meta.textContent = `depth ${l.depth} · ${formatNps(l.nps)}`
+    pv.textContent = l.san
+    li.dataset.first = l.first || ""
+  })
   drawEvalBar(analysis.lines[0])
 }
 
