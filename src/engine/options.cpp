@@ -10,6 +10,7 @@
 #include "game/notation.h"
 #include "search/hashtable.h"
 #include "search/search.h"
+#include "system/workers.h"
 
 inline namespace KESTROVA_NAMESPACE {
 
@@ -42,6 +43,12 @@ static void setHash(long long v) {
 static long long hashShownHigh() { return (long long)hashMibCeiling(); }
 
 static void setMultiPv(long long v) { multiPv = (int)v; }
+
+// The search threads the system gives: the main thread and the helpers.
+static long long threadsShownHigh() {
+    const long long most = 1 + (long long)workerCeiling();
+    return most < MAX_SEARCH_THREADS ? most : MAX_SEARCH_THREADS;
+}
 
 static void setThreads(long long v) {
     searchSession.threadsWanted = (int)v;
@@ -76,7 +83,7 @@ const EngineOption OPTIONS[] = {
     {"Ponder", OPTION_CHECK, 0, 0, 1, nullptr, setPonder, OFFER_UCI},
     {"Hash", OPTION_SPIN, DEFAULT_HASH_MIB, 1, MAX_HASH_MIB, hashShownHigh, setHash, OFFER_UCI},
     {"MultiPV", OPTION_SPIN, 1, 1, MAX_MULTI_PV, nullptr, setMultiPv, OFFER_UCI | OFFER_XBOARD},
-    {"Threads", OPTION_SPIN, 1, 1, MAX_SEARCH_THREADS, nullptr, setThreads, OFFER_UCI},
+    {"Threads", OPTION_SPIN, 1, 1, MAX_SEARCH_THREADS, threadsShownHigh, setThreads, OFFER_UCI},
     {"Clear Hash", OPTION_BUTTON, 0, 0, 0, nullptr, clearHash, OFFER_UCI},
     {"UCI_LimitStrength", OPTION_CHECK, 0, 0, 1, nullptr, setLimitStrength, OFFER_UCI | OFFER_XBOARD},
     {"UCI_Elo", OPTION_SPIN, FULL_STRENGTH_ELO, MIN_STRENGTH_ELO, FULL_STRENGTH_ELO, nullptr, setElo,

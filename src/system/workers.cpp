@@ -57,16 +57,23 @@ static void *workerLoop(void *arg) {
     return nullptr;
 }
 
+int workerCeiling() {
+#if defined(__EMSCRIPTEN_PTHREADS__)
+    // In a browser each thread is a worker of the page's: one search thread a core.
+    const int cores = emscripten_num_logical_cores();
+    return cores > 1 ? cores - 1 : 0;
+#elif defined(__EMSCRIPTEN__)
+    return 0;
+#else
+    return MAX_WORKERS;
+#endif
+}
+
 int setWorkerCount(int count, WorkerBody body) {
     Workers *w = workers();
     if (count < 0) count = 0;
     if (count > MAX_WORKERS) count = MAX_WORKERS;
-#ifdef __EMSCRIPTEN_PTHREADS__
-    // In a browser each thread is a worker of the page: as many search threads as it has cores
-    // (navigator.hardwareConcurrency; under Node the machine's).
-    const int cores = emscripten_num_logical_cores();
-    if (cores > 0 && count > cores - 1) count = cores - 1;
-#endif
+    if (count > workerCeiling()) count = workerCeiling();
     pthread_mutex_lock(&w->lock);
     const int before = w->count;
     w->body = body;

@@ -10,6 +10,10 @@ typedef void (*WorkerBody)(int index);
 // Only while no start is running. Returns the number of helpers there are afterwards: fewer than
 // count when the system gives no more threads.
 int setWorkerCount(int count, WorkerBody body);
+// The most helpers the system gives: in WebAssembly as many as the browser's machine has cores
+// beyond the first (navigator.hardwareConcurrency; under Node the machine's), none without
+// threads; elsewhere no bound of the system's.
+int workerCeiling();
 // Lets every helper run the body once.
 void startWorkers();
 // Returns once every helper has returned from the body of the last start.
