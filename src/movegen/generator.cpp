@@ -45,6 +45,27 @@ template <int SIDE> __attribute__((always_inline)) inline Move *putRankPushes(in
     return out;
 }
 
+// Castling from another start (the board's rows give its squares), when not in check: the
+// squares between king and rook and their targets empty, the squares the king crosses, its
+// target included, unattacked with king and rook lifted. Its rook is never pinned when the
+// castling is legal. Out of line: it keeps the usual start's castling above as it was.
+static __attribute__((noinline)) Move *putFreeCastlings(const Board &pos, int side, Bitboard occ, Bitboard leapers,
+                                                        Bitboard movable, Move *out) {
+    for (int wing = 0; wing < 2; wing++) {
+        const int i = 2 * wing + side;
+        if (!(pos.stateFlags & (CASTLE_WK << i)) || (occ & pos.castleEmpty[i]) || (leapers & pos.castleCrossed[i]))
+            continue;
+        const Square r = pos.castleRook[i];
+        if (!(movable & squareBit[r])) continue;
+        const Bitboard lifted = occ ^ squareBit[pos.kingSquare[side]] ^ squareBit[r];
+        bool safe = true;
+        for (Bitboard c = pos.castleCrossed[i]; c && safe; c &= c - 1)
+            safe = !isSquareSliderAttackedWith(pos, lowestSquare(c), side, lifted);
+        if (safe) *out++ = pos.castleMove[i];
+    }
+    return out;
+}
+
 // The moves when not in check into row ply, built once per side so that the side's ranks, shifts
 // and table rows are constants. Pins once per call: every move of an unpinned piece other than
 // the king is then legal.
@@ -143,52 +164,29 @@ template <int SIDE> __attribute__((noinline)) static int genQuietMoves(Board &po
     }
 
     // Castling, tested once: the squares between king and rook must be empty, those the king
-    // crosses unattacked. A right stands only while its king and rook are at home. From another
-    // start the board's rows give the squares, and the king's crossing is tested with king and
-    // rook lifted. The castling comes after the moves of its rook, which is never pinned when
-    // the castling is legal.
-    const int rights = pos.stateFlags & castleRightsOf(side);
-    Square kingRook = -1, queenRook = -1;
-    Move kingCastle = 0, queenCastle = 0;
-    if (rights && !pos.freeCastling) {
-        const Square home = side == WHITE ? 4 : 60;
-        const Bitboard kingGap = 3ull << (home + 1);       // f and g
-        const Bitboard queenGap = 7ull << (home - 3);      // b, c and d
-        const Bitboard queenCrossed = 3ull << (home - 2);  // c and d
-        if ((rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
-            !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side)) {
-            kingRook = home + 3;
-            kingCastle = encodeMove(home, home + 2, KING, side);
-        }
-        if ((rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
-            !isSquareSliderAttacked(pos, home - 1, side) && !isSquareSliderAttacked(pos, home - 2, side)) {
-            queenRook = home - 4;
-            queenCastle = encodeMove(home, home - 2, KING, side);
-        }
-    } else if (rights) {
-        for (int wing = 0; wing < 2; wing++) {
-            const int i = 2 * wing + side;
-            if (!(rights & (CASTLE_WK << i)) || (occ & pos.castleEmpty[i]) || (leapers & pos.castleCrossed[i])) continue;
-            const Square r = pos.castleRook[i];
-            const Bitboard lifted = occ ^ squareBit[k] ^ squareBit[r];
-            bool safe = true;
-            for (Bitboard c = pos.castleCrossed[i]; c && safe; c &= c - 1)
-                safe = !isSquareSliderAttackedWith(pos, lowestSquare(c), side, lifted);
-            if (!safe) continue;
-            (wing ? queenRook : kingRook) = r;
-            (wing ? queenCastle : kingCastle) = pos.castleMove[i];
-        }
-    }
+    // crosses unattacked. A right stands only while its king and rook are at home. (From another
+    // start, putFreeCastlings below.)
+    const int rights = pos.freeCastling ? 0 : pos.stateFlags & castleRightsOf(side);
+    const Square home = side == WHITE ? 4 : 60;
+    const Bitboard kingGap = 3ull << (home + 1);       // f and g
+    const Bitboard queenGap = 7ull << (home - 3);      // b, c and d
+    const Bitboard queenCrossed = 3ull << (home - 2);  // c and d
+    const bool kingSide = (rights & (CASTLE_WK << side)) && !((occ | leapers) & kingGap) &&
+                          !isSquareSliderAttacked(pos, home + 1, side) && !isSquareSliderAttacked(pos, home + 2, side);
+    const bool queenSide = (rights & (CASTLE_WQ << side)) && !(occ & queenGap) && !(leapers & queenCrossed) &&
+                           !isSquareSliderAttacked(pos, home - 1, side) && !isSquareSliderAttacked(pos, home - 2, side);
 
-    // Unpinned rooks, each followed by the castling its square allows.
+    // Unpinned rooks, each followed by the castling its corner allows.
     pieces = movable & pos.kindMask[ROOK];
     while (pieces) {
         Square r = popLowest(pieces);
         Bitboard reach = rookReach(r, occ);
         out = putPieceMoves<2>(pos, encodeMove(r, 0, ROOK, side), reach & them, reach & empty, ROOK_LIST, r, out);
-        if (r == kingRook) *out++ = kingCastle;
-        if (r == queenRook) *out++ = queenCastle;
+        if (r == home + 3 && kingSide) *out++ = encodeMove(home, home + 2, KING, side);
+        if (r == home - 4 && queenSide) *out++ = encodeMove(home, home - 2, KING, side);
     }
+    if (pos.freeCastling && (pos.stateFlags & castleRightsOf(side)))
+        out = putFreeCastlings(pos, side, occ, leapers, movable, out);
 
     // Unpinned bishops and queens.
     pieces = movable & pos.kindMask[BISHOP];
