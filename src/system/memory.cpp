@@ -129,6 +129,9 @@ static int readyThreadCount;
 
 void makeReadyInBackground(const MemoryBlock *blocks, int count, bool zero) {
     waitReady();
+    // A program that ends while the threads work, or before they are joined, joins them first.
+    static const bool joinedAtExit = atexit(waitReady) == 0;
+    (void)joinedAtExit;
     if (count > 2) count = 2;
     uint64_t total = 0;
     for (int b = 0; b < count; b++) total += blocks[b].bytes;
