@@ -115,6 +115,20 @@ std::vector<Iteration> infoLines(const std::string &text) {
     return all;
 }
 
+// The depths of the lines of a search to a depth are 1 to that depth, one line each; on several
+// threads the result chosen among the threads' may follow as a line of its own at the last depth.
+::testing::AssertionResult searchedDepthByDepth(const std::vector<Iteration> &its, int depth) {
+    std::vector<int> got, wanted;
+    for (const Iteration &it : its) got.push_back(it.depth);
+    for (int d = 1; d <= depth; d++) wanted.push_back(d);
+    std::vector<int> seen = got;
+    if (testThreads() > 1 && seen.size() == wanted.size() + 1 && seen.back() == depth) seen.pop_back();
+    if (seen == wanted) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failed = ::testing::AssertionFailure() << "depths";
+    for (int d : got) failed << " " << d;
+    return failed << ", not 1 to " << depth;
+}
+
 // The move of the "bestmove M [ponder P]" line in text ("" when none), and its ponder move.
 std::string bestMoveIn(const std::string &text, std::string *ponder = nullptr) {
     for (auto &line : splitLines(text)) {
@@ -571,7 +585,7 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     std::string out = exchange(e, "go depth 5 searchmoves a2a3 h2h4 e2e5", "bestmove");
     EXPECT_NE(out.find("info string searchmoves: e2e5 is not a legal move here, left out\n"), std::string::npos);
     const std::vector<Iteration> its = infoLines(out);
-    ASSERT_EQ(its.size(), 5u);
+    EXPECT_TRUE(searchedDepthByDepth(its, 5));
     for (auto &it : its) EXPECT_TRUE(it.pv[0] == "a2a3" || it.pv[0] == "h2h4") << it;
     const std::string best = bestMoveIn(out);
     EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
@@ -645,7 +659,7 @@ TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
     EXPECT_EQ(out.find("book move"), std::string::npos) << out;
-    EXPECT_EQ(infoLines(out).size(), 3u);
+    EXPECT_TRUE(searchedDepthByDepth(infoLines(out), 3));
     sendLine(e, "setoption name OwnBook value true");
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
