@@ -140,7 +140,7 @@ protected:
     void SetUp() override { e = startXboard(); }
     void TearDown() override {
         if (e.pid > 0) {
-            EXPECT_EQ(finish(e), 0);
+            EXPECT_EQ(finish(e), 0) << "standard error: " << e.err;
         }
     }
     void restartEngine() {
@@ -162,7 +162,7 @@ protected:
         sendLine(e, "e2e4");
         size_t at = 0;
         engineMove = waitMove(e, &at);
-        ASSERT_FALSE(engineMove.empty());
+        ASSERT_FALSE(engineMove.empty()) << "standard error: " << e.err;
         std::vector<ThinkingLine> own = thinkingIn(e.out.substr(0, at));
         ASSERT_FALSE(own.empty());
         ASSERT_GE(own.back().pv.size(), 2u);
