@@ -429,6 +429,21 @@ TEST(BookLoad, ShippedBookLoadsEveryMove) {
     for (size_t g = 0; g < plies.size(); g++) EXPECT_EQ(gameLength((int)g), plies[g]) << "game " << g;
 }
 
+TEST(BookLoad, ReadingTheBookLeavesKillersAndHistoryAsTheyAre) {
+    // What the last game's searches left, as a new game without a seed keeps it.
+    SearchThread &t = *searchSession.threads[0];
+    for (int i = 0; i < KILLER_SLOTS; i++) t.killerMove[i] = (Move)(0x1000 + i);
+    for (int i = 0; i < FROM_TO_COUNT; i++) t.historyScore[i] = i % 97 + 1;
+    std::vector<Move> killers(t.killerMove, t.killerMove + KILLER_SLOTS);
+    std::vector<int> history(t.historyScore, t.historyScore + FROM_TO_COUNT);
+
+    loadBookIn(KESTROVA_SOURCE_DIR);
+    ASSERT_EQ(bookActive, 1);
+    EXPECT_EQ(std::vector<Move>(t.killerMove, t.killerMove + KILLER_SLOTS), killers);
+    EXPECT_EQ(std::vector<int>(t.historyScore, t.historyScore + FROM_TO_COUNT), history);
+    clearSearchTables();
+}
+
 // Book play through the protocol, with the shipped book in the working directory.
 TEST(BookProtocol, FirstMovesAsBlackComeFromTheBookThenTheEngineSearches) {
     const char *zeroKibitz = "kibitz W: 0 Nodes: 0 QNodes: 0 Evals: 0 cs: 0 knps: 0\n";

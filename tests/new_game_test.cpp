@@ -1,7 +1,7 @@
 // A new game and what it starts from, over both protocols with the real binary: UCI's ucinewgame
 // empties the hash tables, killers and history; with a fixed strength seed both protocols start
 // every game so, and the seed with the same moves replays the whole game in one process, book
-// moves included. Without a seed xboard's new keeps the tables.
+// moves included. Without a seed xboard's new keeps the tables. Reading the book changes no search.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
@@ -85,14 +85,16 @@ std::vector<std::string> xboardSelfPlay(EngineProcess &e) {
     return moves;
 }
 
-// The nodes of a search of the start position to depth 7 under UCI.
-unsigned long long uciNodesToDepth7(EngineProcess &e) {
-    sendLine(e, "position startpos");
+// The nodes of a search under UCI of the position line's position to depth.
+unsigned long long uciNodes(EngineProcess &e, const std::string &position, int depth) {
+    sendLine(e, position);
     const size_t from = e.out.size();
-    sendLine(e, "go depth 7");
+    sendLine(e, "go depth " + std::to_string(depth));
     EXPECT_TRUE(waitFor(e, "bestmove ", TIMEOUT_MS));
     return std::stoull("0" + lastWordAfter(e, from, " nodes "));
 }
+
+unsigned long long uciNodesToDepth7(EngineProcess &e) { return uciNodes(e, "position startpos", 7); }
 
 // The nodes of a think of the start position to depth 7 under xboard, from its kibitz line.
 unsigned long long xboardNodesToDepth7(EngineProcess &e) {
@@ -151,4 +153,35 @@ TEST(NewGame, UcinewgameEmptiesTheTablesAndXboardNewKeepsThemWithoutASeed) {
     const unsigned long long xseeded = xboardNodesToDepth7(xb);
     EXPECT_EQ(xseeded, xfresh) << "with a fixed seed new starts from empty tables";
     EXPECT_EQ(closeAndWait(xb), 0);
+}
+
+TEST(NewGame, TheBooksPresenceChangesNoSearch) {
+    if (testThreads() > 1) GTEST_SKIP() << "node counts repeat only on one thread";
+    // One position reached in two orders: the second line is no continuation of the first game,
+    // so the book is read again before its moves.
+    const std::string first = "position startpos moves g1f3 b8c6 e2e4 e7e5";
+    const std::string second = "position startpos moves e2e4 e7e5 g1f3 b8c6";
+    struct Nodes {
+        unsigned long long afterFirst, afterNewGame;
+    };
+    auto run = [&](const std::string &dir) {
+        EngineProcess e = startUci(dir);
+        sendLine(e, "setoption name OwnBook value false");
+        uciNodes(e, first, 9);
+        Nodes n;
+        n.afterFirst = uciNodes(e, second, 9);
+        sendLine(e, "ucinewgame");
+        n.afterNewGame = uciNodes(e, second, 9);
+        EXPECT_EQ(closeAndWait(e), 0);
+        return n;
+    };
+    const Nodes withBook = run(workDirWithBook(repositoryBook()));
+    const Nodes withoutBook = run(emptyWorkDir());
+    EXPECT_EQ(withBook.afterFirst, withoutBook.afterFirst) << "reading the book changed the killers or the history";
+    EXPECT_EQ(withBook.afterNewGame, withoutBook.afterNewGame);
+
+    EngineProcess fresh = startUci(workDirWithBook(repositoryBook()));
+    sendLine(fresh, "setoption name OwnBook value false");
+    EXPECT_EQ(uciNodes(fresh, second, 9), withBook.afterNewGame) << "ucinewgame starts as a fresh process";
+    EXPECT_EQ(closeAndWait(fresh), 0);
 }

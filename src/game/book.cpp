@@ -48,12 +48,13 @@ static int splitPair(const char *text, char *w1, size_t &len1, char *w2, size_t 
     return len2 ? 2 : 1;
 }
 
-// Plays a move text of the book game on the board when it is a legal move.
+// Plays a move text of the book game on the board when it is a legal move: the board alone, so
+// that reading the book leaves the search's tables as they are and tells the controller nothing.
 static bool playBookMove(char *text, int side, Move &move) {
     const int m = parseMoveText(text, side, 0);
     if (m <= 0) return false;
     move = (Move)m;
-    playGameMove(move);
+    recordGameMove(move);
     return true;
 }
 
@@ -96,8 +97,6 @@ static FILE *openBook() {
     return file;
 }
 
-static void dropMessage(const char *) {}
-
 void loadBook() {
     // The book's games are played from the initial position, which also ends a refused one.
     positionRefused = 0;
@@ -106,10 +105,6 @@ void loadBook() {
     bookCount[WHITE] = bookCount[BLACK] = 0;
     for (int g = 0; g < BOOK_GAMES; g++) bookSide[g] = 2;
     if (file) {
-        // The book's text is no input of the controller's, and its games' results are none of
-        // this game's: loading tells the controller nothing.
-        void (*const message)(const char *) = gameMessage;
-        gameMessage = dropMessage;
         char line[256];
         int g = 0;
         while (g < BOOK_GAMES && fgets(line, 255, file)) {
@@ -126,7 +121,6 @@ void loadBook() {
         // Tags after the last game name no game.
         if (g < BOOK_GAMES) bookSide[g] = 2;
         fclose(file);
-        gameMessage = message;
     }
     loadFen(gameBoard, START_FEN);
     if (bookCount[WHITE] > 0 || bookCount[BLACK] > 0) bookActive = 1;

@@ -66,7 +66,7 @@ bool setUpPosition(const char *fen) {
     return true;
 }
 
-GameResult playGameMove(Move move) {
+void recordGameMove(Move move) {
     Board &pos = gameBoard;
     const int side = pos.sideToMove;
     // A set-up position has no entry of its own yet; record it so that its repetitions count.
@@ -79,10 +79,15 @@ GameResult playGameMove(Move move) {
     const int next = side ^ 1;
     pos.sideToMove = next;
     if (bookActive) pruneBook(move);
+    pos.repetitionKeys[plyIndex(pos)] = fullKeyOf(pos, next);
+}
 
+GameResult playGameMove(Move move) {
+    recordGameMove(move);
+    Board &pos = gameBoard;
+    const int next = pos.sideToMove;
     const int newPlyIndex = plyIndex(pos);
-    const uint64_t key = fullKeyOf(pos, next);
-    pos.repetitionKeys[newPlyIndex] = key;
+    const uint64_t key = pos.repetitionKeys[newPlyIndex];
 
     // The killers stay attached to the same depth below the new root; history starts afresh.
     ageSearchTables();

@@ -30,6 +30,9 @@ enum GameResult {
 // move must be legal for the side to move. While pondering nothing is announced and only a side
 // without a legal move ends the game (the draws by rule are not adjudicated).
 GameResult playGameMove(Move move);
+// The board part of playGameMove alone: the move made, the game's record and the book's pruning,
+// neither the search's tables nor the adjudication. What the book's reading plays its games with.
+void recordGameMove(Move move);
 // Sends a result line, on a line of its own.
 void announceResult(const char *result);
 // Plays a move text of side when it is a legal move: returns true with the GameResult of the move
