@@ -1,11 +1,11 @@
 // kestrova-bench [DEPTH] [POSITIONS] [THREADS]: searches a fixed set of positions with the engine's
 // own think() to a fixed depth, without time limits or book, from the same state every run. Prints
 // per position its node counts and best move, then "signature N" (main plus capture-search nodes
-// of all positions), "nps N", the time and, where the system tells it, "cpu S s": the processor
-// time of all threads while they searched (below THREADS times the time when threads waited for a
-// core or for work). The signature changes only when the search itself changes. With THREADS
-// search threads (default 1) the counts are those of all threads, and only one thread gives the
-// signature (tools/bench/threads-bench measures the others).
+// of all positions), "nps N" and "time T s", on that line too, where the system tells it,
+// "cpu S s": the processor time of all threads while they searched (below THREADS times T when
+// threads waited for a core or for work). The signature changes only when the search itself
+// changes. With THREADS search threads (default 1) the counts are those of all threads, and only
+// one thread gives the signature (tools/bench/threads-bench measures the others).
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench/bench-positions.epd below the current directory, else that of the tree this was built
@@ -173,10 +173,11 @@ int programMain(int argc, char **argv) {
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
-    fprintf(report, "time %.2f s, depth %d, %d positions, form %s", seconds, depth, positions, KESTROVA_LEVEL_NAME);
+    fprintf(report, "time %.2f s, ", seconds);
+    if (cpuSeconds() >= 0) fprintf(report, "cpu %.2f s, ", cpu);
+    fprintf(report, "depth %d, %d positions, form %s", depth, positions, KESTROVA_LEVEL_NAME);
     if (threads > 1) fprintf(report, ", %d threads", threads);
     fputc('\n', report);
-    if (cpuSeconds() >= 0) fprintf(report, "cpu %.2f s\n", cpu);
     return 0;
 }
 
