@@ -267,8 +267,11 @@ TEST_F(PonderProtocol, OtherReplyTakesBackThePonderMoveAndThinksAfresh) {
     for (size_t i = fresh; i < lines.size(); i++) {
         EXPECT_TRUE(lines[i].ponder.empty());
         // As above: on several threads the last line may be another thread's chosen result.
-        if (i + 1 < lines.size()) EXPECT_EQ(lines[i].depth, (int)(i - fresh + 1));
-        else if (i > fresh) EXPECT_GE(lines[i].depth, lines[i - 1].depth);
+        if (i + 1 < lines.size()) {
+            EXPECT_EQ(lines[i].depth, (int)(i - fresh + 1));
+        } else if (i > fresh) {
+            EXPECT_GE(lines[i].depth, lines[i - 1].depth);
+        }
         expectLegalVariation(START, {"e2e4", mine, other}, lines[i]);
     }
     EXPECT_EQ(e.err.find("Illegal move"), std::string::npos) << e.err;

@@ -766,26 +766,37 @@ TEST(UciProtocol, CommandDuringASearchEndsItAndRunsAfterward) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
-// A stop reaches the helpers at their next node: four threads answer it about as fast as one
-// (the slowest of three stops each, measured in the same run, so that load slows both alike).
+// A stop reaches the helpers at their next node: four threads answer it about as fast as one.
+// Both engines run at once and stop in turns, so that a load on the machine falls on both alike;
+// the median of five stops each, so that one stop a busy machine delayed decides nothing (helpers
+// that hold up a stop hold up every one). Run alone by ctest: four threads among other tests'
+// share the cores unevenly.
 TEST(UciProtocol, StopAtFourThreadsIsAnsweredAsFastAsAtOne) {
-    long long slowest[2] = {0, 0};
-    for (int k = 0; k < 2; k++) {
-        EngineProcess e = startUci(emptyWorkDir());
-        sendLine(e, k ? "setoption name Threads value 4" : "setoption name Threads value 1");
-        for (int i = 0; i < 3; i++) {
+    EngineProcess engines[2] = {startUci(emptyWorkDir()), startUci(emptyWorkDir())};
+    sendLine(engines[0], "setoption name Threads value 1");
+    sendLine(engines[1], "setoption name Threads value 4");
+    const int ROUNDS = 5;
+    std::vector<long long> took[2];
+    for (int i = 0; i < ROUNDS; i++) {
+        for (int k = 0; k < 2; k++) {
+            EngineProcess &e = engines[k];
             sendLine(e, std::string("position fen ") + MIDDLEGAME);
             exchange(e, "go infinite", "info depth 7 ");
             drain(e, 100);
             const long long sent = nowMs();
             exchange(e, "stop", "bestmove", 5000);
-            const long long took = nowMs() - sent;
-            slowest[k] = std::max(slowest[k], took);
+            took[k].push_back(nowMs() - sent);
             EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
         }
-        EXPECT_EQ(closeAndWait(e), 0);
     }
-    EXPECT_LT(slowest[1], slowest[0] + 150) << "one thread " << slowest[0] << " ms, four " << slowest[1] << " ms";
+    for (EngineProcess &e : engines) EXPECT_EQ(closeAndWait(e), 0);
+    long long median[2];
+    for (int k = 0; k < 2; k++) {
+        std::sort(took[k].begin(), took[k].end());
+        median[k] = took[k][ROUNDS / 2];
+    }
+    EXPECT_LT(median[1], median[0] + 150) << "one thread " << median[0] << " ms, four " << median[1]
+                                          << " ms (medians of " << ROUNDS << ")";
 }
 
 TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
