@@ -204,7 +204,14 @@ TEST_F(PonderProtocol, ExpectedReplyTurnsThePonderSearchIntoTheRealOne) {
             pondered++;
         }
         ASSERT_GE(pondered, 1u);
-        ASSERT_LT(pondered, lines.size()) << "no thinking line after the reply arrived";
+        // The reply is read at the search's next poll of its input, and the time pondered counts:
+        // where that poll came after the move's hard limit (seconds under ThreadSanitizer with four
+        // threads on a busy machine), the search ends at once, and the move is the last pondered
+        // line's.
+        if (pondered == lines.size()) {
+            ASSERT_FALSE(lines.back().pv.empty());
+            EXPECT_EQ(next, lines.back().pv[0]) << "no thinking line after the reply, and not the pondered line's move";
+        }
         for (size_t i = 0; i < lines.size(); i++) {
             if (i >= pondered) {
                 EXPECT_TRUE(lines[i].ponder.empty()) << "depth " << lines[i].depth;
