@@ -140,7 +140,7 @@ protected:
     void SetUp() override { e = startXboard(); }
     void TearDown() override {
         if (e.pid > 0) {
-            EXPECT_EQ(finish(e), 0);
+            EXPECT_EQ(finish(e), 0) << "standard error: " << e.err;
         }
     }
     void restartEngine() {
@@ -162,7 +162,7 @@ protected:
         sendLine(e, "e2e4");
         size_t at = 0;
         engineMove = waitMove(e, &at);
-        ASSERT_FALSE(engineMove.empty());
+        ASSERT_FALSE(engineMove.empty()) << "standard error: " << e.err;
         std::vector<ThinkingLine> own = thinkingIn(e.out.substr(0, at));
         ASSERT_FALSE(own.empty());
         ASSERT_GE(own.back().pv.size(), 2u);
@@ -267,8 +267,11 @@ TEST_F(PonderProtocol, OtherReplyTakesBackThePonderMoveAndThinksAfresh) {
     for (size_t i = fresh; i < lines.size(); i++) {
         EXPECT_TRUE(lines[i].ponder.empty());
         // As above: on several threads the last line may be another thread's chosen result.
-        if (i + 1 < lines.size()) EXPECT_EQ(lines[i].depth, (int)(i - fresh + 1));
-        else if (i > fresh) EXPECT_GE(lines[i].depth, lines[i - 1].depth);
+        if (i + 1 < lines.size()) {
+            EXPECT_EQ(lines[i].depth, (int)(i - fresh + 1));
+        } else if (i > fresh) {
+            EXPECT_GE(lines[i].depth, lines[i - 1].depth);
+        }
         expectLegalVariation(START, {"e2e4", mine, other}, lines[i]);
     }
     EXPECT_EQ(e.err.find("Illegal move"), std::string::npos) << e.err;

@@ -161,9 +161,10 @@ TEST_F(SearchThreads, TheClockCheckOfEveryThreadEndsATimedThink) {
     // A backstop far beyond what the threads search in the time.
     searchSession.limits.nodes = 100000000;
     for (int threads : {1, 8}) {
-        const uint64_t start = nowMillis();
+        // From the think's own start, the one its deadline counts from: making the tables ready
+        // and starting the threads before it take what a loaded machine makes of them.
         const Outcome o = thinkAt(threads, MIDDLEGAME, MAX_PLY);
-        const uint64_t elapsed = nowMillis() - start;
+        const uint64_t elapsed = nowMillis() - searchStart;
         EXPECT_TRUE(legalHere(MIDDLEGAME, o.best)) << threads << " threads";
         EXPECT_LT(elapsed, 400u + 400u) << threads << " threads";
         EXPECT_GE(searchSession.main.iterDepth, 1);

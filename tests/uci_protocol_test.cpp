@@ -115,6 +115,20 @@ std::vector<Iteration> infoLines(const std::string &text) {
     return all;
 }
 
+// The depths of the lines of a search to a depth are 1 to that depth, one line each; on several
+// threads the result chosen among the threads' may follow as a line of its own at the last depth.
+::testing::AssertionResult searchedDepthByDepth(const std::vector<Iteration> &its, int depth) {
+    std::vector<int> got, wanted;
+    for (const Iteration &it : its) got.push_back(it.depth);
+    for (int d = 1; d <= depth; d++) wanted.push_back(d);
+    std::vector<int> seen = got;
+    if (testThreads() > 1 && seen.size() == wanted.size() + 1 && seen.back() == depth) seen.pop_back();
+    if (seen == wanted) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failed = ::testing::AssertionFailure() << "depths";
+    for (int d : got) failed << " " << d;
+    return failed << ", not 1 to " << depth;
+}
+
 // The move of the "bestmove M [ponder P]" line in text ("" when none), and its ponder move.
 std::string bestMoveIn(const std::string &text, std::string *ponder = nullptr) {
     for (auto &line : splitLines(text)) {
@@ -571,7 +585,7 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     std::string out = exchange(e, "go depth 5 searchmoves a2a3 h2h4 e2e5", "bestmove");
     EXPECT_NE(out.find("info string searchmoves: e2e5 is not a legal move here, left out\n"), std::string::npos);
     const std::vector<Iteration> its = infoLines(out);
-    ASSERT_EQ(its.size(), 5u);
+    EXPECT_TRUE(searchedDepthByDepth(its, 5));
     for (auto &it : its) EXPECT_TRUE(it.pv[0] == "a2a3" || it.pv[0] == "h2h4") << it;
     const std::string best = bestMoveIn(out);
     EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
@@ -645,7 +659,7 @@ TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
     EXPECT_EQ(out.find("book move"), std::string::npos) << out;
-    EXPECT_EQ(infoLines(out).size(), 3u);
+    EXPECT_TRUE(searchedDepthByDepth(infoLines(out), 3));
     sendLine(e, "setoption name OwnBook value true");
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
@@ -766,26 +780,37 @@ TEST(UciProtocol, CommandDuringASearchEndsItAndRunsAfterward) {
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
-// A stop reaches the helpers at their next node: four threads answer it about as fast as one
-// (the slowest of three stops each, measured in the same run, so that load slows both alike).
+// A stop reaches the helpers at their next node: four threads answer it about as fast as one.
+// Both engines run at once and stop in turns, so that a load on the machine falls on both alike;
+// the median of five stops each, so that one stop a busy machine delayed decides nothing (helpers
+// that hold up a stop hold up every one). Run alone by ctest: four threads among other tests'
+// share the cores unevenly.
 TEST(UciProtocol, StopAtFourThreadsIsAnsweredAsFastAsAtOne) {
-    long long slowest[2] = {0, 0};
-    for (int k = 0; k < 2; k++) {
-        EngineProcess e = startUci(emptyWorkDir());
-        sendLine(e, k ? "setoption name Threads value 4" : "setoption name Threads value 1");
-        for (int i = 0; i < 3; i++) {
+    EngineProcess engines[2] = {startUci(emptyWorkDir()), startUci(emptyWorkDir())};
+    sendLine(engines[0], "setoption name Threads value 1");
+    sendLine(engines[1], "setoption name Threads value 4");
+    const int ROUNDS = 5;
+    std::vector<long long> took[2];
+    for (int i = 0; i < ROUNDS; i++) {
+        for (int k = 0; k < 2; k++) {
+            EngineProcess &e = engines[k];
             sendLine(e, std::string("position fen ") + MIDDLEGAME);
             exchange(e, "go infinite", "info depth 7 ");
             drain(e, 100);
             const long long sent = nowMs();
             exchange(e, "stop", "bestmove", 5000);
-            const long long took = nowMs() - sent;
-            slowest[k] = std::max(slowest[k], took);
+            took[k].push_back(nowMs() - sent);
             EXPECT_TRUE(legalIn(MIDDLEGAME, {}, lastBestMove(e)));
         }
-        EXPECT_EQ(closeAndWait(e), 0);
     }
-    EXPECT_LT(slowest[1], slowest[0] + 150) << "one thread " << slowest[0] << " ms, four " << slowest[1] << " ms";
+    for (EngineProcess &e : engines) EXPECT_EQ(closeAndWait(e), 0);
+    long long median[2];
+    for (int k = 0; k < 2; k++) {
+        std::sort(took[k].begin(), took[k].end());
+        median[k] = took[k][ROUNDS / 2];
+    }
+    EXPECT_LT(median[1], median[0] + 150) << "one thread " << median[0] << " ms, four " << median[1]
+                                          << " ms (medians of " << ROUNDS << ")";
 }
 
 TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {

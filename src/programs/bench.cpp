@@ -1,9 +1,11 @@
 // kestrova-bench [DEPTH] [POSITIONS] [THREADS]: searches a fixed set of positions with the engine's
 // own think() to a fixed depth, without time limits or book, from the same state every run. Prints
 // per position its node counts and best move, then "signature N" (main plus capture-search nodes
-// of all positions) and "nps N". The signature changes only when the search itself changes. With
-// THREADS search threads (default 1) the counts are those of all threads, and only one thread
-// gives the signature (tools/bench/threads-bench measures the others).
+// of all positions), "nps N" and "time T s", on that line too, where the system tells it,
+// "cpu S s": the processor time of all threads while they searched (below THREADS times T when
+// threads waited for a core or for work). The signature changes only when the search itself
+// changes. With THREADS search threads (default 1) the counts are those of all threads, and only
+// one thread gives the signature (tools/bench/threads-bench measures the others).
 //
 // Positions: the POSITIONS argument, else $KESTROVA_BENCH_POSITIONS, else
 // tools/bench/bench-positions.epd below the current directory, else that of the tree this was built
@@ -12,6 +14,7 @@
 // Written without std templates, which each level's copy would build alike and the linker would
 // then share between the copies (see board/level.h).
 #include <sys/time.h>
+#include <time.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -79,6 +82,15 @@ static double nowSeconds() {
     return tv.tv_sec + tv.tv_usec / 1e6;
 }
 
+// The processor time of all the program's threads, -1 where the system does not tell it.
+static double cpuSeconds() {
+#ifdef CLOCK_PROCESS_CPUTIME_ID
+    struct timespec ts;
+    if (clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts) == 0) return ts.tv_sec + ts.tv_nsec / 1e9;
+#endif
+    return -1;
+}
+
 // A bench think has no clock and no input to look at: nothing stops it before its depth.
 static void keepSearching() {}
 
@@ -131,6 +143,7 @@ int programMain(int argc, char **argv) {
     reportMove = keepMove;
     uint64_t total = 0;
     double seconds = 0;  // spent in think() only, not in the resets between positions
+    double cpu = 0;      // the threads' processor time in think(): below threads * seconds while they wait
     for (int i = 0; i < positions; i++) {
         const char *fen = fens[i];
         if (!fenIsPlayable(fen)) {
@@ -145,9 +158,10 @@ int programMain(int argc, char **argv) {
             return 2;
         }
         startPosition(depth);
-        const double start = nowSeconds();
+        const double start = nowSeconds(), startCpu = cpuSeconds();
         think();
         seconds += nowSeconds() - start;
+        cpu += cpuSeconds() - startCpu;
         const SearchCounts &counts = reportedCounts;
         const uint64_t nodes = counts.nodes + counts.qNodes;
         total += nodes;
@@ -159,7 +173,9 @@ int programMain(int argc, char **argv) {
     }
     fprintf(report, "signature %llu\n", (unsigned long long)total);
     fprintf(report, "nps %llu\n", (unsigned long long)(seconds > 0 ? total / seconds : 0));
-    fprintf(report, "time %.2f s, depth %d, %d positions, form %s", seconds, depth, positions, KESTROVA_LEVEL_NAME);
+    fprintf(report, "time %.2f s, ", seconds);
+    if (cpuSeconds() >= 0) fprintf(report, "cpu %.2f s, ", cpu);
+    fprintf(report, "depth %d, %d positions, form %s", depth, positions, KESTROVA_LEVEL_NAME);
     if (threads > 1) fprintf(report, ", %d threads", threads);
     fputc('\n', report);
     return 0;
