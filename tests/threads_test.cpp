@@ -15,18 +15,12 @@
 #include "search/search.h"
 #include "support/board_helpers.h"
 #include "support/board_snapshot.h"
+#include "support/quiet_think.h"
 #include "system/workers.h"
 
 namespace {
 
 const char MIDDLEGAME[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
-
-Move played;
-GameResult keepMove(Move best, bool, int, uint64_t) {
-    played = best;
-    return GAME_ON;
-}
-void keepSearching() {}
 
 int pollsUntilStop;
 void stopAfterPolls() {
@@ -41,14 +35,7 @@ struct Outcome {
 
 class SearchThreads : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clockCentis = 99999999;
-        movesPerControl = incrementMillis = searchSession.limits.moveTimeMillis = 0;
-        postMode = ponderOn = analyzeMode = pondering = searchSession.limits.infinite = 0;
-        bookActive = 0;
-        searchSession.poll = keepSearching;
-        reportMove = keepMove;
-    }
+    void SetUp() override { setUpQuietThink(); }
     void TearDown() override {
         searchSession.limits.nodes = 0;
         searchSession.threadsWanted = 1;
@@ -65,11 +52,11 @@ protected:
         clearSearchTables();
         engineSide = gameBoard.sideToMove;
         searchSession.limits.depth = depth;
-        played = 0;
+        playedMove = 0;
         const BoardSnapshot before = takeSnapshot(gameBoard);
         think();
         EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard)));
-        return {played, reportedCounts, searchSession.main.nodeCount + searchSession.main.qNodeCount};
+        return {playedMove, reportedCounts, searchSession.main.nodeCount + searchSession.main.qNodeCount};
     }
 };
 

@@ -55,14 +55,6 @@ std::string exchange(EngineProcess &e, const std::string &line, const std::strin
     return await(e, text, timeoutMs);
 }
 
-EngineProcess startUci(const std::string &dir) {
-    EngineProcess e = startEngine(dir);
-    sendLine(e, "uci");
-    EXPECT_TRUE(waitFor(e, "uciok\n"));
-    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
-    return e;
-}
-
 // One iteration as either protocol reports it.
 struct Iteration {
     int depth = 0;
