@@ -55,14 +55,6 @@ std::string exchange(EngineProcess &e, const std::string &line, const std::strin
     return await(e, text, timeoutMs);
 }
 
-EngineProcess startUci(const std::string &dir) {
-    EngineProcess e = startEngine(dir);
-    sendLine(e, "uci");
-    EXPECT_TRUE(waitFor(e, "uciok\n"));
-    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
-    return e;
-}
-
 // One iteration as either protocol reports it.
 struct Iteration {
     int depth = 0;
@@ -825,6 +817,38 @@ TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
         if (quit) {
             sendLine(e, "quit");
             EXPECT_EQ(waitExit(e, 5000), 0);
+        } else {
+            EXPECT_EQ(closeAndWait(e, 5000), 0);
+        }
+    }
+}
+
+// A count of hours: isready is answered while it runs; stop ends it with the root moves counted
+// whole, a line that waits ends it and runs after it, quit and the end of input end the program.
+TEST(UciProtocol, GoPerftAnswersIsreadyAndEndsAtStopQuitOrEndOfInput) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "position startpos");
+    sendLine(e, "go perft 9");
+    const std::string ready = exchange(e, "isready", "readyok\n");
+    EXPECT_EQ(ready.find("Nodes searched"), std::string::npos) << ready;
+    const std::string stopped = exchange(e, "stop", "\nNodes searched: ");
+    EXPECT_NE(stopped.find("info string go perft stopped: "), std::string::npos) << stopped;
+    EXPECT_NE(exchange(e, "isready", "readyok\n"), "");
+
+    sendLine(e, "go perft 9");
+    sendLine(e, "position startpos moves e2e4 e7e5");
+    sendLine(e, "go perft 1");
+    const std::string after = await(e, "\nNodes searched: 29\n");
+    EXPECT_NE(after.find("info string go perft stopped: "), std::string::npos) << after;
+
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        sendLine(e, "go perft 9");
+        exchange(e, "isready", "readyok\n");
+        if (quit) {
+            sendLine(e, "quit");
+            EXPECT_EQ(waitExit(e, 5000), 0);
+            e = startUci(emptyWorkDir());
         } else {
             EXPECT_EQ(closeAndWait(e, 5000), 0);
         }
