@@ -42,7 +42,8 @@ long long nowMs() {
 // Output from the last match on, after waiting for text.
 std::string await(EngineProcess &e, const std::string &text, int timeoutMs = SEARCH_TIMEOUT) {
     const size_t from = e.consumed;
-    EXPECT_TRUE(waitFor(e, text, timeoutMs)) << "no \"" << text << "\" in:\n" << e.out.substr(from);
+    EXPECT_TRUE(waitFor(e, text, timeoutMs)) << "no \"" << text << "\" in:\n" << e.out.substr(from)
+                                             << "\nstandard error:\n" << e.err;
     // The rest of the line too.
     if (text.back() != '\n') waitFor(e, "\n", timeoutMs);
     return e.out.substr(from, e.consumed - from);
