@@ -19,6 +19,7 @@
 #include "search/search.h"
 #include "support/board_helpers.h"
 #include "support/board_snapshot.h"
+#include "support/quiet_think.h"
 
 namespace {
 
@@ -97,13 +98,6 @@ struct ThinkAtForgedTable {
     int mib, threads;
 };
 
-Move played;
-GameResult keepMove(Move best, bool, int, uint64_t) {
-    played = best;
-    return GAME_ON;
-}
-void keepSearching() {}
-
 } // namespace
 
 // Whether every word is accepted exactly when it is a legal move of fen, the board left as it was.
@@ -143,12 +137,7 @@ TEST(MoveCheck, AcceptsExactlyTheLegalMovesOfThePosition) {
 TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
     const char *const fens[] = {POSITIONS[1], POSITIONS[4], POSITIONS[6], POSITIONS[13]};
     const std::vector<Move> words = candidateWords();
-    clockCentis = 99999999;
-    movesPerControl = incrementMillis = searchSession.limits.moveTimeMillis = 0;
-    postMode = ponderOn = analyzeMode = pondering = searchSession.limits.infinite = 0;
-    bookActive = 0;
-    searchSession.poll = keepSearching;
-    reportMove = keepMove;
+    setUpQuietThink();
     const ThinkAtForgedTable settings[] = {{1, 1}, {3, 1}, {17, 1}, {48, 1}, {1, 4}, {48, 4}};
     for (const ThinkAtForgedTable &s : settings) {
         ASSERT_TRUE(resizeHashTables(s.mib));
@@ -164,14 +153,14 @@ TEST(MoveCheck, SearchWithEveryTableMoveForgedPlaysAndPrintsOnlyLegalMoves) {
             loadFen(gameBoard, fen);
             engineSide = gameBoard.sideToMove;
             searchSession.limits.depth = 6;
-            played = 0;
+            playedMove = 0;
             const BoardSnapshot before = takeSnapshot(gameBoard);
             think();
             moveCheckMask = checkMask;
             EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard))) << fen;
             const std::vector<Move> rootMoves = legalMovesOf(fen);
-            EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), played), rootMoves.end())
-                << fen << " " << moveName(played) << " at " << s.mib << " MiB, " << s.threads << " threads";
+            EXPECT_NE(std::find(rootMoves.begin(), rootMoves.end(), playedMove), rootMoves.end())
+                << fen << " " << moveName(playedMove) << " at " << s.mib << " MiB, " << s.threads << " threads";
             // The principal variation, move by move.
             Board line;
             loadFen(line, fen);

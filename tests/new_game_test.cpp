@@ -31,14 +31,6 @@ std::string lastWordAfter(const EngineProcess &e, size_t from, const std::string
     return w;
 }
 
-EngineProcess startUci(const std::string &dir) {
-    EngineProcess e = startEngine(dir);
-    sendLine(e, "uci");
-    EXPECT_TRUE(waitFor(e, "uciok\n"));
-    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
-    return e;
-}
-
 EngineProcess startXboard(const std::string &dir) {
     EngineProcess e = startEngine(dir);
     sendLine(e, "xboard");

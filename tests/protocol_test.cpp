@@ -15,6 +15,7 @@
 #include "engine/options.h"
 #include "engine/think.h"
 #include "search/search.h"
+#include "search/session.h"
 #include "game/gamemove.h"
 #include "support/engine_driver.h"
 
@@ -691,6 +692,23 @@ TEST_F(SettingCommands, FixedTimeUntilTheNextLevel) {
     setThinkLimits(0);
     EXPECT_EQ(softLimit, (100000u - 5) * 10 / 41);
     EXPECT_EQ(hardLimit, (100000u - 5) * 2);
+}
+
+// cores makes its threads at once, so that the next think spends none of its time on them; while
+// a search runs it only records the count for the next think.
+TEST_F(SettingCommands, CoresMakesTheThreadsBeforeTheNextThink) {
+    const int wanted = searchSession.threadsWanted;
+    EXPECT_EQ(run("cores 3"), CMD_HANDLED);
+    EXPECT_EQ(searchSession.threadCount, 3);
+    thinking = true;
+    EXPECT_EQ(run("cores 2"), CMD_HANDLED);
+    thinking = false;
+    EXPECT_EQ(searchSession.threadsWanted, 2);
+    EXPECT_EQ(searchSession.threadCount, 3);
+    EXPECT_EQ(run("cores 1"), CMD_HANDLED);
+    EXPECT_EQ(searchSession.threadCount, 1);
+    searchSession.threadsWanted = wanted;
+    applyThreads();
 }
 
 // Move Overhead is kept back from every think: from the clock (in whole centiseconds) and from a

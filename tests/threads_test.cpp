@@ -2,6 +2,7 @@
 // is shared among the threads, a stop reaches every thread, and one thread afterwards searches as
 // it did before. (The protocol tests run once more with four threads: FourThreads.*.)
 #include <gtest/gtest.h>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include "board/position.h"
@@ -14,17 +15,12 @@
 #include "search/search.h"
 #include "support/board_helpers.h"
 #include "support/board_snapshot.h"
+#include "support/quiet_think.h"
+#include "system/workers.h"
 
 namespace {
 
 const char MIDDLEGAME[] = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP2BPPP/R2QKB1R w KQ - 0 8";
-
-Move played;
-GameResult keepMove(Move best, bool, int, uint64_t) {
-    played = best;
-    return GAME_ON;
-}
-void keepSearching() {}
 
 int pollsUntilStop;
 void stopAfterPolls() {
@@ -39,14 +35,7 @@ struct Outcome {
 
 class SearchThreads : public ::testing::Test {
 protected:
-    void SetUp() override {
-        clockCentis = 99999999;
-        movesPerControl = incrementMillis = searchSession.limits.moveTimeMillis = 0;
-        postMode = ponderOn = analyzeMode = pondering = searchSession.limits.infinite = 0;
-        bookActive = 0;
-        searchSession.poll = keepSearching;
-        reportMove = keepMove;
-    }
+    void SetUp() override { setUpQuietThink(); }
     void TearDown() override {
         searchSession.limits.nodes = 0;
         searchSession.threadsWanted = 1;
@@ -63,11 +52,11 @@ protected:
         clearSearchTables();
         engineSide = gameBoard.sideToMove;
         searchSession.limits.depth = depth;
-        played = 0;
+        playedMove = 0;
         const BoardSnapshot before = takeSnapshot(gameBoard);
         think();
         EXPECT_TRUE(sameBoard(before, takeSnapshot(gameBoard)));
-        return {played, reportedCounts, searchSession.main.nodeCount + searchSession.main.qNodeCount};
+        return {playedMove, reportedCounts, searchSession.main.nodeCount + searchSession.main.qNodeCount};
     }
 };
 
@@ -183,4 +172,48 @@ TEST_F(SearchThreads, EveryThinkFinishesItsFirstIteration) {
         EXPECT_TRUE(legalHere(MIDDLEGAME, o.best));
         resetSearchState();
     }
+}
+
+namespace {
+
+// A body as the search's: it runs until the starter stops it. lateBodies counts bodies begun
+// after their start was waited for.
+std::atomic<int> bodiesBegun, bodiesRunning, lateBodies;
+std::atomic<bool> bodyStop, startWaited;
+void untilStopped(int) {
+    bodiesBegun++;
+    bodiesRunning++;
+    if (startWaited) lateBodies++;
+    while (!bodyStop) std::this_thread::yield();
+    bodiesRunning--;
+}
+
+} // namespace
+
+// waitWorkers waits for the helpers that have begun their body and for no other: one the system
+// has not yet run when the start ends skips it, and takes the next start as every helper does.
+TEST_F(SearchThreads, HelpersYetToBeginAStartThatEndsSkipIt) {
+    ASSERT_EQ(searchSession.threadCount, 1);
+    const int helpers = 31;
+    ASSERT_EQ(setWorkerCount(helpers, untilStopped), helpers);
+    for (int round = 0; round < 60; round++) {
+        SCOPED_TRACE(round);
+        bodiesBegun = 0;
+        bodyStop = startWaited = false;
+        startWorkers();
+        // Every other round ends at once, before most helpers have begun; the others once all have.
+        if (round % 2) {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (bodiesBegun < helpers && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+            EXPECT_EQ(bodiesBegun, helpers) << "a helper that skipped a start missed the next one";
+        }
+        bodyStop = true;
+        waitWorkers();
+        startWaited = true;
+        EXPECT_EQ(bodiesRunning, 0);
+    }
+    // Every helper has ended here, those that had yet to wake for the last start too.
+    EXPECT_EQ(setWorkerCount(0, untilStopped), 0);
+    EXPECT_EQ(lateBodies, 0);
+    EXPECT_EQ(bodiesRunning, 0);
 }

@@ -55,14 +55,6 @@ std::string exchange(EngineProcess &e, const std::string &line, const std::strin
     return await(e, text, timeoutMs);
 }
 
-EngineProcess startUci(const std::string &dir) {
-    EngineProcess e = startEngine(dir);
-    sendLine(e, "uci");
-    EXPECT_TRUE(waitFor(e, "uciok\n"));
-    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
-    return e;
-}
-
 // One iteration as either protocol reports it.
 struct Iteration {
     int depth = 0;
@@ -113,6 +105,20 @@ std::vector<Iteration> infoLines(const std::string &text) {
         if (parseInfo(line, it)) all.push_back(it);
     }
     return all;
+}
+
+// The depths of the lines of a search to a depth are 1 to that depth, one line each; on several
+// threads the result chosen among the threads' may follow as a line of its own at the last depth.
+::testing::AssertionResult searchedDepthByDepth(const std::vector<Iteration> &its, int depth) {
+    std::vector<int> got, wanted;
+    for (const Iteration &it : its) got.push_back(it.depth);
+    for (int d = 1; d <= depth; d++) wanted.push_back(d);
+    std::vector<int> seen = got;
+    if (testThreads() > 1 && seen.size() == wanted.size() + 1 && seen.back() == depth) seen.pop_back();
+    if (seen == wanted) return ::testing::AssertionSuccess();
+    ::testing::AssertionResult failed = ::testing::AssertionFailure() << "depths";
+    for (int d : got) failed << " " << d;
+    return failed << ", not 1 to " << depth;
 }
 
 // The move of the "bestmove M [ponder P]" line in text ("" when none), and its ponder move.
@@ -571,7 +577,7 @@ TEST(UciProtocol, SearchmovesNodesAndMovetimeBoundTheSearch) {
     std::string out = exchange(e, "go depth 5 searchmoves a2a3 h2h4 e2e5", "bestmove");
     EXPECT_NE(out.find("info string searchmoves: e2e5 is not a legal move here, left out\n"), std::string::npos);
     const std::vector<Iteration> its = infoLines(out);
-    ASSERT_EQ(its.size(), 5u);
+    EXPECT_TRUE(searchedDepthByDepth(its, 5));
     for (auto &it : its) EXPECT_TRUE(it.pv[0] == "a2a3" || it.pv[0] == "h2h4") << it;
     const std::string best = bestMoveIn(out);
     EXPECT_TRUE(best == "a2a3" || best == "h2h4") << best;
@@ -645,7 +651,7 @@ TEST(UciProtocol, BookMoveIsSaidAndOwnBookFalseSearches) {
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
     EXPECT_EQ(out.find("book move"), std::string::npos) << out;
-    EXPECT_EQ(infoLines(out).size(), 3u);
+    EXPECT_TRUE(searchedDepthByDepth(infoLines(out), 3));
     sendLine(e, "setoption name OwnBook value true");
     sendLine(e, "position startpos");
     out = exchange(e, "go depth 3", "bestmove");
@@ -750,8 +756,11 @@ TEST(UciProtocol, PonderhitCountsTheTimePondered) {
         EXPECT_LT(cpuAtMove - cpuAtHit, 60 + (long long)(2 * threads * threads * 65536 * 1000 / std::max(nps, 1ULL)))
             << nps << " nps";
     }
-    // The search's time counts from the go ponder: a line after the ponderhit says 2.5 s or more.
-    for (const Iteration &it : infoLines(e.out.substr(hitAt))) EXPECT_GE(it.time, 2500) << it;
+    // The search's time counts from the go ponder: a line after the ponderhit says more than the
+    // hard limit of 2 s, which a clock counted from the ponderhit would not have passed. (Not the
+    // full 2.5 s: on a busy machine the engine's clock starts a little after the line is sent, and
+    // a line it wrote just before the ponderhit may be read after it.)
+    for (const Iteration &it : infoLines(e.out.substr(hitAt))) EXPECT_GE(it.time, 2000) << it;
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
@@ -808,6 +817,38 @@ TEST(UciProtocol, QuitAndEndOfInputDuringASearchExitZero) {
         if (quit) {
             sendLine(e, "quit");
             EXPECT_EQ(waitExit(e, 5000), 0);
+        } else {
+            EXPECT_EQ(closeAndWait(e, 5000), 0);
+        }
+    }
+}
+
+// A count of hours: isready is answered while it runs; stop ends it with the root moves counted
+// whole, a line that waits ends it and runs after it, quit and the end of input end the program.
+TEST(UciProtocol, GoPerftAnswersIsreadyAndEndsAtStopQuitOrEndOfInput) {
+    EngineProcess e = startUci(emptyWorkDir());
+    sendLine(e, "position startpos");
+    sendLine(e, "go perft 9");
+    const std::string ready = exchange(e, "isready", "readyok\n");
+    EXPECT_EQ(ready.find("Nodes searched"), std::string::npos) << ready;
+    const std::string stopped = exchange(e, "stop", "\nNodes searched: ");
+    EXPECT_NE(stopped.find("info string go perft stopped: "), std::string::npos) << stopped;
+    EXPECT_NE(exchange(e, "isready", "readyok\n"), "");
+
+    sendLine(e, "go perft 9");
+    sendLine(e, "position startpos moves e2e4 e7e5");
+    sendLine(e, "go perft 1");
+    const std::string after = await(e, "\nNodes searched: 29\n");
+    EXPECT_NE(after.find("info string go perft stopped: "), std::string::npos) << after;
+
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "quit" : "end of input");
+        sendLine(e, "go perft 9");
+        exchange(e, "isready", "readyok\n");
+        if (quit) {
+            sendLine(e, "quit");
+            EXPECT_EQ(waitExit(e, 5000), 0);
+            e = startUci(emptyWorkDir());
         } else {
             EXPECT_EQ(closeAndWait(e, 5000), 0);
         }

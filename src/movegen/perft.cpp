@@ -28,4 +28,20 @@ uint64_t perftNodes(Board &pos, MoveLists &lists, int side, int depth, int ply) 
     return nodes;
 }
 
+uint64_t perftNodesUntil(Board &pos, MoveLists &lists, int side, int depth, int ply, bool (*stopped)()) {
+    if (depth <= PERFT_SLICE_DEPTH) return perftNodes(pos, lists, side, depth, ply);
+    genMoves(pos, checkersOf(pos, pos.kingSquare[side], side), side, lists.moveList[ply], lists.moveCount[ply]);
+    const int count = lists.moveCount[ply];
+    const int flags = pos.stateFlags;
+    uint64_t nodes = 0;
+    for (int i = 0; i < count && !stopped(); i++) {
+        const Move m = lists.moveList[ply][i];
+        toggleMoveWith<false>(pos, m, side);
+        nodes += perftNodesUntil(pos, lists, side ^ 1, depth - 1, ply + 1, stopped);
+        toggleMoveWith<false>(pos, m, side);
+        pos.stateFlags = flags;
+    }
+    return nodes;
+}
+
 }  // namespace KESTROVA_NAMESPACE

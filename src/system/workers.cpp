@@ -20,8 +20,10 @@ struct Workers {
     pthread_t *threads;
     int count;
     WorkerBody body;
-    uint64_t start;  // counts the starts
-    int running;     // helpers still in the body of the last start
+    uint64_t start;   // counts the starts
+    uint64_t closed;  // the last start waited for: a helper that has not begun it skips it
+    int begun;        // helpers that have begun the body of the last start
+    int running;      // helpers of the last start not yet done with it
 };
 
 static Workers *workers() {
@@ -47,6 +49,8 @@ static void *workerLoop(void *arg) {
         while (w->start == seen && index <= w->count) pthread_cond_wait(&w->wake, &w->lock);
         if (index > w->count) break;
         seen = w->start;
+        if (w->closed == seen) continue;
+        w->begun++;
         const WorkerBody body = w->body;
         pthread_mutex_unlock(&w->lock);
         body(index);
@@ -110,6 +114,7 @@ void startWorkers() {
     Workers *w = workers();
     pthread_mutex_lock(&w->lock);
     w->running = w->count;
+    w->begun = 0;
     w->start++;
     pthread_cond_broadcast(&w->wake);
     pthread_mutex_unlock(&w->lock);
@@ -118,6 +123,12 @@ void startWorkers() {
 void waitWorkers() {
     Workers *w = workers();
     pthread_mutex_lock(&w->lock);
+    // A helper the system has not run since the start would only see that it is over: it is not
+    // waited for, and skips the start when it wakes.
+    if (w->closed != w->start) {
+        w->closed = w->start;
+        w->running -= w->count - w->begun;
+    }
     while (w->running > 0) pthread_cond_wait(&w->done, &w->lock);
     pthread_mutex_unlock(&w->lock);
 }

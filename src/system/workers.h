@@ -1,7 +1,8 @@
 // Helper threads for the search: each runs a function of the engine's every time they are
-// started, while the starting thread goes on with its own part, and the starter then waits until
-// all have finished. The helpers sleep between starts. Built once for every program, outside the
-// per-level copies of the engine (board/level.h): it holds the system's threads.
+// started, while the starting thread goes on with its own part, and the starter then ends the
+// start, waiting for those that have begun it. The helpers sleep between starts. Built once for
+// every program, outside the per-level copies of the engine (board/level.h): it holds the
+// system's threads.
 #pragma once
 
 typedef void (*WorkerBody)(int index);
@@ -16,5 +17,7 @@ int setWorkerCount(int count, WorkerBody body);
 int workerCeiling();
 // Lets every helper run the body once.
 void startWorkers();
-// Returns once every helper has returned from the body of the last start.
+// Ends the last start: returns once every helper that has begun its body has returned from it. A
+// helper that has not begun it by then never does (for a body that ends at a stop the caller has
+// set, so that no helper the system has yet to run is waited for).
 void waitWorkers();

@@ -33,7 +33,7 @@ int uciQuit;
 uint64_t goNodeCap;
 
 static const int MAX_WORDS = LINE_SIZE / 2 + 1;
-// The deepest "go perft" (its count cannot be stopped).
+// The deepest "go perft".
 static const int MAX_PERFT_DEPTH = 12;
 // The clock of a go that gives none: no time limit stops the search.
 static const int NO_CLOCK_CENTIS = 99999999;
@@ -369,8 +369,17 @@ static GoWord goWordOf(const char *word) {
     return GO_NONE;
 }
 
+// Input while perft counts is taken as during a search: stop, quit, the end of input and a line
+// that waits for the count to end stop it.
+static bool perftStopped() {
+    if (searchStopped(searchSession)) return true;
+    pollInput();
+    return searchStopped(searchSession);
+}
+
 // "go perft N": each root move with the leaf count of its tree below depth N (in the castling
 // text of the game), then the total, as GUIs' developers know it. On a copy of the game's board.
+// Stopped, it gives the root moves counted whole, says so, and ends with the total of those.
 static void goPerft(char **words, int count) {
     long long depth = 0;
     if (count < 2 || !readNumberWord(words[1], LLONG_MIN, LLONG_MAX, depth) || depth < 1 || depth > MAX_PERFT_DEPTH) {
@@ -390,16 +399,23 @@ static void goPerft(char **words, int count) {
     uint64_t total = 0;
     char buf[8];
     closeOpenLine();
-    for (int i = 0; i < roots.count; i++) {
+    searchSession.stop = 0;
+    int counted = 0;
+    for (; counted < roots.count; counted++) {
         uint64_t n = 1;
         if (depth > 1) {
-            makeMove(pos, roots.moves[i], side);
-            n = perftNodes(pos, lists, side ^ 1, (int)depth - 1, 1);
-            unmakeMove(pos, roots.moves[i], side);
+            makeMove(pos, roots.moves[counted], side);
+            n = perftNodesUntil(pos, lists, side ^ 1, (int)depth - 1, 1, perftStopped);
+            unmakeMove(pos, roots.moves[counted], side);
         }
-        printf("%s: %llu\n", moveText(roots.moves[i], buf), (unsigned long long)n);
+        if (searchStopped(searchSession)) break;
+        printf("%s: %llu\n", moveText(roots.moves[counted], buf), (unsigned long long)n);
+        flushOutput();
         total += n;
     }
+    searchSession.stop = 0;
+    if (uciQuit) return;
+    if (counted < roots.count) infoString("go perft stopped: %d of %d root moves counted", counted, roots.count);
     printf("\nNodes searched: %llu\n\n", (unsigned long long)total);
     flushOutput();
 }

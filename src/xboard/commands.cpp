@@ -256,9 +256,11 @@ static CommandCode ping(const char *text) {
 }
 
 // "cores N": the search threads from the next think on (a ponder search goes on with its own).
+// Made at once when no search runs, so that making them takes nothing of a move's time.
 static CommandCode cores(const char *text) {
     const NumberRead n = readNumber(text, 1, MAX_SEARCH_THREADS);
     searchSession.threadsWanted = n.length ? (int)n.value : 1;
+    if (!thinking) applyThreads();
     return CMD_HANDLED;
 }
 

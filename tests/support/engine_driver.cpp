@@ -1,4 +1,5 @@
 #include "support/engine_driver.h"
+#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -250,6 +251,14 @@ std::string workDirWithBook(const std::string &bookText) {
     std::string d = emptyWorkDir();
     std::ofstream(d + "/kesbook.pgn") << bookText;
     return d;
+}
+
+EngineProcess startUci(const std::string &workDir) {
+    EngineProcess e = startEngine(workDir);
+    sendLine(e, "uci");
+    EXPECT_TRUE(waitFor(e, "uciok\n"));
+    if (testThreads() > 1) sendLine(e, "setoption name Threads value " + std::to_string(testThreads()));
+    return e;
 }
 
 std::vector<std::string> splitLines(const std::string &text) {

@@ -62,3 +62,6 @@ std::vector<std::string> splitLines(const std::string &text);
 std::string emptyWorkDir();
 // A directory holding a book file with the given content.
 std::string workDirWithBook(const std::string &bookText);
+// The engine started in workDir in UCI, past its uciok (a failed test when none comes), searching
+// on the tests' threads (testThreads).
+EngineProcess startUci(const std::string &workDir);
