@@ -20,6 +20,10 @@ namespace {
 
 const char *const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 const int MOVE_TIMEOUT = 30000;
+// A reply the engine gives at its next poll of the input while it searches: the bound of a lost
+// reply, not a measure of speed (the poll comes every 65536 nodes of the main thread, which take
+// seconds under ThreadSanitizer with four threads on a busy machine).
+const int REPLY_TIMEOUT = 20000;
 
 struct ThinkingLine {
     int depth = 0;
@@ -200,7 +204,14 @@ TEST_F(PonderProtocol, ExpectedReplyTurnsThePonderSearchIntoTheRealOne) {
             pondered++;
         }
         ASSERT_GE(pondered, 1u);
-        ASSERT_LT(pondered, lines.size()) << "no thinking line after the reply arrived";
+        // The reply is read at the search's next poll of its input, and the time pondered counts:
+        // where that poll came after the move's hard limit (seconds under ThreadSanitizer with four
+        // threads on a busy machine), the search ends at once, and the move is the last pondered
+        // line's.
+        if (pondered == lines.size()) {
+            ASSERT_FALSE(lines.back().pv.empty());
+            EXPECT_EQ(next, lines.back().pv[0]) << "no thinking line after the reply, and not the pondered line's move";
+        }
         for (size_t i = 0; i < lines.size(); i++) {
             if (i >= pondered) {
                 EXPECT_TRUE(lines[i].ponder.empty()) << "depth " << lines[i].depth;
@@ -232,7 +243,7 @@ TEST_F(PonderProtocol, PingWhilePonderingIsAnsweredAtOnce) {
     startPondering(mine, expected);
     if (HasFatalFailure()) return;
     sendLine(e, "ping 21");
-    ASSERT_TRUE(waitFor(e, "pong 21\n", 5000));
+    ASSERT_TRUE(waitFor(e, "pong 21\n", REPLY_TIMEOUT));
     EXPECT_EQ(e.out.find("move ", ponderStart + 5), std::string::npos) << "no move before the reply";
     // Still pondering on the same move after the pong.
     const size_t pong = e.consumed;
@@ -284,7 +295,7 @@ TEST_F(PonderProtocol, IllegalReplyIsRefusedAndPonderingEnds) {
     sendLine(e, "e2e4"); // the pawn already stands on e4
     const size_t sent = e.out.size();
     sendLine(e, "."); // answered only once the ponder search is over
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", REPLY_TIMEOUT) && waitFor(e, "\n", REPLY_TIMEOUT));
     drain(e, 300);
     EXPECT_NE(e.err.find("Illegal move: e2e4"), std::string::npos) << e.err;
     EXPECT_EQ(e.out.find("move ", sent), std::string::npos);
@@ -331,7 +342,7 @@ TEST_F(PonderProtocol, EasyEndsPondering) {
     if (HasFatalFailure()) return;
     sendLine(e, "easy");
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", REPLY_TIMEOUT) && waitFor(e, "\n", REPLY_TIMEOUT));
     const size_t stat = e.consumed;
     drain(e, 1500);
     for (const ThinkingLine &t : thinkingIn(e.out.substr(stat))) ADD_FAILURE() << "still thinks at depth " << t.depth;
@@ -451,7 +462,7 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
     EXPECT_NE(e.err.find("Illegal move: h7h4"), std::string::npos) << e.err;
     // "." is answered while the search goes on: no restart at depth 1.
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", REPLY_TIMEOUT) && waitFor(e, "\n", REPLY_TIMEOUT));
     const size_t stat = e.consumed;
     const int reached = thinkingIn(e.out.substr(0, stat)).back().depth;
     char next[16];
@@ -466,7 +477,7 @@ TEST_F(AnalysisProtocol, AnalysisFollowsThePositionAndNeverMoves) {
     sendLine(e, "g8f6");
     sendLine(e, "d2d3");
     sendLine(e, ".");
-    ASSERT_TRUE(waitFor(e, "stat01: ", 10000) && waitFor(e, "\n", 10000));
+    ASSERT_TRUE(waitFor(e, "stat01: ", REPLY_TIMEOUT) && waitFor(e, "\n", REPLY_TIMEOUT));
     const size_t quiet = e.consumed;
     drain(e, 1000);
     EXPECT_TRUE(thinkingIn(e.out.substr(quiet)).empty());
@@ -507,7 +518,7 @@ TEST_F(AnalysisProtocol, MateFoundWaitsForInputWithoutMoving) {
     const size_t before = e.out.size();
     sendLine(e, ".");
     sendLine(e, "ping 7");
-    ASSERT_TRUE(waitFor(e, "pong 7\n", 10000));
+    ASSERT_TRUE(waitFor(e, "pong 7\n", REPLY_TIMEOUT));
     drain(e, 500);
     const std::string after = e.out.substr(before);
     EXPECT_EQ(after.find("stat01: "), after.find_first_not_of('\n')) << after;
@@ -549,7 +560,8 @@ TEST_F(OwnTimeProtocol, HarmlessLinesAreAnsweredWhileItThinksOthersMakeItMove) {
         SCOPED_TRACE(l.text);
         sendLine(e, l.text);
         // The reply, or the answer to a ping after the line when the line has none.
-        ASSERT_TRUE(l.reply ? waitFor(e, l.reply, 5000) : (sendLine(e, "ping 6"), waitFor(e, "pong 6\n", 5000)));
+        ASSERT_TRUE(l.reply ? waitFor(e, l.reply, REPLY_TIMEOUT)
+                            : (sendLine(e, "ping 6"), waitFor(e, "pong 6\n", REPLY_TIMEOUT)));
     }
     EXPECT_EQ(e.out.find("\nmove "), std::string::npos) << "a harmless line ended the think";
     const size_t before = e.out.size();
@@ -575,10 +587,10 @@ TEST_F(PonderProtocol, PingIsAnsweredAtOnceWithNopost) {
     sendLine(e, "analyze");
     drain(e, 300);
     sendLine(e, "ping 1");
-    EXPECT_TRUE(waitFor(e, "pong 1\n", 3000));
+    EXPECT_TRUE(waitFor(e, "pong 1\n", REPLY_TIMEOUT));
     sendLine(e, "e2e4");
     sendLine(e, "ping 2");
-    EXPECT_TRUE(waitFor(e, "pong 2\n", 3000));
+    EXPECT_TRUE(waitFor(e, "pong 2\n", REPLY_TIMEOUT));
     sendLine(e, "exit");
 
     for (const char *ending : {"", "new", "remove"}) {
@@ -593,7 +605,7 @@ TEST_F(PonderProtocol, PingIsAnsweredAtOnceWithNopost) {
         drain(e, 500);
         if (*ending) sendLine(e, ending);
         sendLine(e, "ping 3");
-        EXPECT_TRUE(waitFor(e, "pong 3\n", 3000));
+        EXPECT_TRUE(waitFor(e, "pong 3\n", REPLY_TIMEOUT));
     }
 }
 

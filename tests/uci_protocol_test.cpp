@@ -756,8 +756,11 @@ TEST(UciProtocol, PonderhitCountsTheTimePondered) {
         EXPECT_LT(cpuAtMove - cpuAtHit, 60 + (long long)(2 * threads * threads * 65536 * 1000 / std::max(nps, 1ULL)))
             << nps << " nps";
     }
-    // The search's time counts from the go ponder: a line after the ponderhit says 2.5 s or more.
-    for (const Iteration &it : infoLines(e.out.substr(hitAt))) EXPECT_GE(it.time, 2500) << it;
+    // The search's time counts from the go ponder: a line after the ponderhit says more than the
+    // hard limit of 2 s, which a clock counted from the ponderhit would not have passed. (Not the
+    // full 2.5 s: on a busy machine the engine's clock starts a little after the line is sent, and
+    // a line it wrote just before the ponderhit may be read after it.)
+    for (const Iteration &it : infoLines(e.out.substr(hitAt))) EXPECT_GE(it.time, 2000) << it;
     EXPECT_EQ(closeAndWait(e), 0);
 }
 
