@@ -1,7 +1,8 @@
 // A new game and what it starts from, over both protocols with the real binary: UCI's ucinewgame
 // empties the hash tables, killers and history; with a fixed strength seed both protocols start
-// every game so, and the seed with the same moves replays the whole game in one process, book
-// moves included. Without a seed xboard's new keeps the tables. Reading the book changes no search.
+// every game so, and the seed with the same moves replays the whole game in one process, its book
+// moves too, whether a book is found or not. Without a seed xboard's new keeps the tables. Reading
+// the book changes no search.
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>
@@ -102,25 +103,29 @@ unsigned long long xboardNodesToDepth7(EngineProcess &e) {
 } // namespace
 
 TEST(NewGame, SeededGamesReplayInOneProcessInBothProtocols) {
-    const std::string dir = workDirWithBook(repositoryBook());
-    EngineProcess uci = startUci(dir);
-    for (const char *o : {"UCI_LimitStrength value true", "UCI_Elo value 1200", "Strength Seed value 7"})
-        sendLine(uci, std::string("setoption name ") + o);
-    const std::vector<std::string> first = uciSelfPlay(uci);
-    const std::vector<std::string> second = uciSelfPlay(uci);
-    ASSERT_EQ((int)first.size(), GAME_PLIES);
-    EXPECT_EQ(first, second) << "UCI: the second game with seed 7 left the first one's moves";
-    EXPECT_EQ(closeAndWait(uci), 0);
+    for (const bool book : {true, false}) {
+        SCOPED_TRACE(book ? "with the book" : "without a book");
+        const std::string dir = book ? workDirWithBook(repositoryBook()) : emptyWorkDir();
+        EngineProcess uci = startUci(dir);
+        for (const char *o : {"UCI_LimitStrength value true", "UCI_Elo value 1200", "Strength Seed value 7"})
+            sendLine(uci, std::string("setoption name ") + o);
+        const std::vector<std::string> first = uciSelfPlay(uci);
+        const std::vector<std::string> second = uciSelfPlay(uci);
+        ASSERT_EQ((int)first.size(), GAME_PLIES);
+        EXPECT_EQ(first, second) << "UCI: the second game with seed 7 left the first one's moves";
+        EXPECT_EQ(closeAndWait(uci), 0);
 
-    EngineProcess xb = startXboard(dir);
-    for (const char *o : {"UCI_LimitStrength=1", "UCI_Elo=1200", "Strength Seed=7"}) sendLine(xb, std::string("option ") + o);
-    const std::vector<std::string> xfirst = xboardSelfPlay(xb);
-    const std::vector<std::string> xsecond = xboardSelfPlay(xb);
-    ASSERT_EQ((int)xfirst.size(), GAME_PLIES) << xb.out;
-    EXPECT_EQ(xfirst, xsecond) << "xboard: the second game with seed 7 left the first one's moves";
-    // The same seed and the same rules: the same game in either protocol.
-    EXPECT_EQ(xfirst, first);
-    EXPECT_EQ(closeAndWait(xb), 0);
+        EngineProcess xb = startXboard(dir);
+        for (const char *o : {"UCI_LimitStrength=1", "UCI_Elo=1200", "Strength Seed=7"})
+            sendLine(xb, std::string("option ") + o);
+        const std::vector<std::string> xfirst = xboardSelfPlay(xb);
+        const std::vector<std::string> xsecond = xboardSelfPlay(xb);
+        ASSERT_EQ((int)xfirst.size(), GAME_PLIES) << xb.out;
+        EXPECT_EQ(xfirst, xsecond) << "xboard: the second game with seed 7 left the first one's moves";
+        // The same seed and the same rules: the same game in either protocol.
+        EXPECT_EQ(xfirst, first);
+        EXPECT_EQ(closeAndWait(xb), 0);
+    }
 }
 
 TEST(NewGame, UcinewgameEmptiesTheTablesAndXboardNewKeepsThemWithoutASeed) {
