@@ -63,18 +63,8 @@ long long cpuMillis(const EngineProcess &e) {
     return ticks > 0 ? (long long)((user + system) * 1000 / (unsigned long long)ticks) : -1;
 }
 
-EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
-    signal(SIGPIPE, SIG_IGN);
-    // The runner's words, then the binary and its arguments.
-    std::vector<std::string> words;
-    const std::string run = runner();
-    for (size_t at = 0; at < run.size();) {
-        const size_t end = std::min(run.find(' ', at), run.size());
-        if (end > at) words.push_back(run.substr(at, end - at));
-        at = end + 1;
-    }
-    words.push_back(binary);
-    for (auto &a : args) words.push_back(a);
+// Starts the words' program in workDir on three new pipes.
+static EngineProcess spawn(const std::vector<std::string> &words, const std::string &workDir) {
     // Close-on-exec, so that an engine started later holds no end of this one's pipes (the copies
     // dup2 makes for the child's 0, 1 and 2 stay open).
     int in[2], out[2], err[2];
@@ -102,6 +92,62 @@ EngineProcess startEngine(const std::string &workDir, const std::vector<std::str
     e.fromEngine = out[0];
     e.errFromEngine = err[0];
     return e;
+}
+
+static bool readSome(EngineProcess &e, int ms);
+
+EngineProcess startEngine(const std::string &workDir, const std::vector<std::string> &args, const std::string &binary) {
+    signal(SIGPIPE, SIG_IGN);
+    // The runner's words, then the binary and its arguments.
+    std::vector<std::string> words;
+    const std::string run = runner();
+    for (size_t at = 0; at < run.size();) {
+        const size_t end = std::min(run.find(' ', at), run.size());
+        if (end > at) words.push_back(run.substr(at, end - at));
+        at = end + 1;
+    }
+    words.push_back(binary);
+    for (auto &a : args) words.push_back(a);
+    if (run.empty()) return spawn(words, workDir);
+
+    // Under an emulator, wait for the program's first output (the engine writes its banner before
+    // it reads any input). wine at times ends at once with status 1 and not a byte on either
+    // stream, before the program has run (once in some thousand starts on a busy machine): that
+    // start is said and made again. Anything the program wrote, and every other end, is the test's.
+    for (int attempt = 1;; attempt++) {
+        EngineProcess e = spawn(words, workDir);
+        const long long end = nowMs() + 60000;
+        int status = 0;
+        pid_t ended = 0;
+        while (e.out.empty() && e.err.empty() && nowMs() < end) {
+            if (!readSome(e, 20)) break;
+            if (!ended) ended = waitpid(e.pid, &status, WNOHANG);
+            if (ended == e.pid) {
+                readSome(e, 50);
+                break;
+            }
+        }
+        // Both streams closed: the program ends, or has.
+        while (ended != e.pid && e.out.empty() && e.err.empty() && nowMs() < end) {
+            ended = waitpid(e.pid, &status, WNOHANG);
+            if (ended != e.pid) usleep(10000);
+        }
+        if (ended != e.pid || !e.out.empty() || !e.err.empty() || attempt == 3 || !WIFEXITED(status) ||
+            WEXITSTATUS(status) == 0) {
+            if (ended == e.pid) {
+                // Reaped here: the test's waitExit reads the code from the object.
+                if (e.toEngine >= 0) close(e.toEngine);
+                e.toEngine = -1;
+                e.pid = -1;
+                e.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            return e;
+        }
+        fprintf(stderr, "engine driver: %s ended with status %d before %s wrote anything; starting it again\n",
+                run.c_str(), WEXITSTATUS(status), binary.c_str());
+        for (int *fd : {&e.toEngine, &e.fromEngine, &e.errFromEngine})
+            if (*fd >= 0) close(*fd);
+    }
 }
 
 void sendLine(EngineProcess &e, const std::string &line) {
